@@ -1,0 +1,39 @@
+// Module-wide state and the module's load and unload order.
+//
+// Load creates, in this order: the log (which writes its start banner), the
+// captured working directory, and the objects that later subsystems register
+// below. Unload destroys them in reverse order. The shared library runs both
+// from a static object; the command-line tool and the tests hold a
+// TModuleScope for their run.
+//
+// Thread rules: load, unload and the owner window belong to the host's main
+// thread.
+#pragma once
+
+class QWidget;
+
+namespace Forms {
+// The host's top-level window.
+using TForm = QWidget;
+}  // namespace Forms
+
+// The host's window that owns the module's dialogs; null until
+// Init_Competition sets it.
+Forms::TForm* OwnerWindow();
+void SetOwnerWindow(Forms::TForm* form);
+
+void ModuleLoad();
+void ModuleUnload();
+bool ModuleLoaded();
+
+// Loads the module for the lifetime of the scope (unless already loaded).
+class TModuleScope {
+public:
+    TModuleScope();
+    ~TModuleScope();
+    TModuleScope(const TModuleScope&) = delete;
+    TModuleScope& operator=(const TModuleScope&) = delete;
+
+private:
+    bool loaded_here_;
+};

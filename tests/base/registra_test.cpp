@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "base/registra.h"
+#include "support/support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+
+class RegistraTest : public ::testing::Test {
+protected:
+    testing_support::TempDir home_;
+    testing_support::ScopedEnv env_{"VENTALO_HOME", home_.Path().string()};
+    std::string LogPath() const { return home_.File("ventalo.log"); }
+};
+
+TEST_F(RegistraTest, FirstUseWritesTheMarkAndTheStartBanner) {
+    { TRegistraGPS log; }
+    std::string content = ReadFile(LogPath());
+    std::regex banner("\r\n\\*{5}\r\n\\*{64}\n\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} Start\n");
+    EXPECT_TRUE(std::regex_match(content, banner)) << content;
+}
+
+TEST_F(RegistraTest, AnEntryWithoutLineFeedStaysOpenForTheNext) {
+    {
+        TRegistraGPS log;
+        log.Write("Connected to /x.mdb mode=0", false);
+        log.Write("next\n", false);
+        log.Write("100% sure", true);
+    }
+    std::string content = ReadFile(LogPath());
+    EXPECT_NE(content.find("\r\nConnected to /x.mdb mode=0\r\nnext\n"), std::string::npos) << content;
+    // The last entry did not end a line: the destructor closes it with "fin".
+    std::regex tail("\r\n\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  100% surefin\n$");
+    EXPECT_TRUE(std::regex_search(content, tail)) << content;
+}
+
+TEST_F(RegistraTest, NoFinAfterAnEntryThatEndedALine) {
+    {
+        TRegistraGPS log;
+        log.Write("done\n", false);
+    }
+    std::string content = ReadFile(LogPath());
+    EXPECT_EQ(content.find("fin"), std::string::npos);
+    EXPECT_EQ(content.substr(content.size() - 7), "\r\ndone\n");
+}
+
+TEST_F(RegistraTest, AppendsToAnExistingLogAndMarksItsStart) {
+    testing_support::WriteFile(LogPath(), "0123456789ABCDEF");
+    { TRegistraGPS log; }
+    std::string content = ReadFile(LogPath());
+    EXPECT_EQ(content.substr(0, 16), "\r\n*****789ABCDEF");
+    EXPECT_NE(content.find(" Start\n"), std::string::npos);
+}
+
+TEST_F(RegistraTest, RotatesAtTheSizeLimit) {
+    testing_support::WriteFile(home_.File("ventalo.OLD"), "older");
+    testing_support::WriteFile(LogPath(), std::string(TRegistra::kRotationSize - 50, 'x'));
+    {
+        TRegistraGPS log;  // the 93-byte banner entry crosses the limit
+        EXPECT_TRUE(ReadFile(LogPath()) == " ") << "the log was not rotated";
+        log.Write("after rotation\n", false);
+    }
+    std::string old = ReadFile(home_.File("ventalo.OLD"));
+    EXPECT_GE(old.size(), static_cast<size_t>(TRegistra::kRotationSize));
+    EXPECT_NE(old.find(" Start\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(LogPath()), "\r\n*****\r\nafter rotation\n");
+}
+
+TEST_F(RegistraTest, BelowTheLimitNothingRotates) {
+    testing_support::WriteFile(LogPath(), std::string(1000, 'x'));
+    { TRegistraGPS log; }
+    EXPECT_FALSE(std::filesystem::exists(home_.File("ventalo.OLD")));
+}
+
+TEST_F(RegistraTest, UnwritableDirectoryMakesLoggingANoOp) {
+    if (geteuid() == 0) {
+        // root writes anywhere; a path below a regular file cannot be created by anyone.
+        testing_support::WriteFile(home_.File("plain"), "x");
+        testing_support::ScopedEnv below_file("VENTALO_HOME", home_.File("plain"));
+        TRegistraGPS log;
+        log.Write("lost\n", true);
+        log.Write("also lost", false);
+        EXPECT_FALSE(std::filesystem::exists(home_.File("plain/ventalo.log")));
+        return;
+    }
+    chmod(home_.Path().c_str(), 0500);
+    {
+        TRegistraGPS log;
+        log.Write("lost\n", true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+TEST_F(RegistraTest, TheModuleLogIsRegisteredWhileItLives) {
+    EXPECT_EQ(ModuleLog(), nullptr);
+    {
+        TRegistraGPS log;
+        EXPECT_EQ(ModuleLog(), &log);
+        LogWrite("through the module log\n", false);
+    }
+    EXPECT_EQ(ModuleLog(), nullptr);
+    LogWrite("nobody listens\n", false);
+    EXPECT_NE(ReadFile(LogPath()).find("through the module log"), std::string::npos);
+    EXPECT_EQ(ReadFile(LogPath()).find("nobody listens"), std::string::npos);
+}
+
+}  // namespace
