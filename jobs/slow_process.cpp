@@ -1,0 +1,106 @@
+#include "jobs/slow_process.h"
+
+#include <thread>
+#include <utility>
+
+#include "base/exception.h"
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr int kPollCount = 10;  // the job's first second
+
+std::atomic<std::chrono::milliseconds::rep> g_not_responding_ms{20000};
+
+// Shows the wait cursor for the lifetime of the guard.
+class TRelojTierra {
+public:
+    explicit TRelojTierra(TProgressDisplay& display) : display_(display) {
+        display_.BeginWaitCursor();
+    }
+    ~TRelojTierra() { display_.EndWaitCursor(); }
+    TRelojTierra(const TRelojTierra&) = delete;
+    TRelojTierra& operator=(const TRelojTierra&) = delete;
+
+private:
+    TProgressDisplay& display_;
+};
+
+}  // namespace
+
+std::chrono::milliseconds NotRespondingGuard() {
+    return std::chrono::milliseconds(g_not_responding_ms.load());
+}
+
+void SetNotRespondingGuard(std::chrono::milliseconds guard) {
+    g_not_responding_ms.store(guard.count());
+}
+
+TTareaProcesosLentos::TTareaProcesosLentos(TSlowJob job, void* request,
+                                           std::shared_ptr<TMonitorProc> monitor,
+                                           std::shared_ptr<void> request_owner)
+    : job_(job),
+      request_(request),
+      request_owner_(std::move(request_owner)),
+      monitor_(std::move(monitor)) {}
+
+TTareaProcesosLentos::~TTareaProcesosLentos() { WaitFor(); }
+
+void TTareaProcesosLentos::Execute() {
+    try {
+        result_ = job_(request_, message_, monitor_.get());
+    } catch (...) {
+        DString text;
+        ExceptionKind kind = CurrentExceptionText(text);
+        message_ = "";
+        if (kind == ExceptionKind::kText || kind == ExceptionKind::kDString ||
+            kind == ExceptionKind::kToolkit) {
+            message_ << "Exception TTareaProcesosLentos::Execute " << text;
+        } else {
+            message_ = "Undefined error in TTareaProcesosLentos::Execute";
+        }
+        result_ = false;
+    }
+    if (monitor_) monitor_->SetFinished();
+    done_.store(true);
+}
+
+bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* description,
+                    const char* caption, bool threaded, TProgressDisplay& display,
+                    std::shared_ptr<void> request_owner) {
+    if (!threaded) return job(request, message, nullptr);
+
+    // Shared with the worker: a worker given up keeps its monitor alive.
+    auto monitor = std::make_shared<TMonitorProc>();
+    auto* worker = new TTareaProcesosLentos(job, request, monitor, std::move(request_owner));
+    worker->Start();
+
+    {
+        TRelojTierra cursor(display);
+        for (int i = 0; i < kPollCount && !worker->Done(); ++i) {
+            std::this_thread::sleep_for(kPollInterval);
+        }
+    }
+
+    bool not_responding = false;
+    if (!worker->Done()) {
+        TProgressWatch watch(*monitor, display, NotRespondingGuard());
+        display.RunModal(DString(caption == nullptr ? "" : caption),
+                         DString(description == nullptr ? "" : description), watch);
+        not_responding = watch.NotResponding();
+    }
+
+    if (not_responding) {
+        // The job may still write its result and message: leave them to it.
+        worker->Abandon();
+        message = "The thread does not respond";
+        return false;
+    }
+
+    worker->WaitFor();
+    bool result = worker->Result();
+    message = worker->Message();
+    delete worker;
+    if (!result && message.IsEmpty() && monitor->Cancelled()) message = "Operacion Cancelada";
+    return result;
+}
