@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/registra.h"
+#include "db/database.h"
 
 namespace {
 
@@ -24,11 +25,13 @@ void ModuleLoad() {
         g_log = nullptr;
     }
     LoadTimeDirectory();
+    CreateModuleDatabase();
     g_loaded = true;
 }
 
 void ModuleUnload() {
     if (!g_loaded) return;
+    DestroyModuleDatabase();
     delete g_log;
     g_log = nullptr;
     g_owner_window = nullptr;

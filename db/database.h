@@ -25,6 +25,10 @@ class TConnectionBackend;
 // 0 the SQLite library in-process, 1 ODBC. Never reset by the module.
 extern int32_t connectionMethod;
 
+// For tests: every attempt to open with `method` (0 or 1) fails as if the
+// engine had thrown; -1 lets both work again.
+void FailConnectionMethodForTesting(int32_t method);
+
 class TConexion {
 public:
     TConexion();
@@ -32,6 +36,9 @@ public:
     TConexion(const TConexion&) = delete;
     TConexion& operator=(const TConexion&) = delete;
 
+    // Never throws. Refuses files that are not competition files (an Access
+    // file, an empty file, anything that is not an SQLite database) with a
+    // text that says so.
     bool Connect(const TStringNomFitx& path, DString& error);
     void Disconnect();
     bool Connected() const;
@@ -39,6 +46,8 @@ public:
     TConnectionBackend& Backend();
 
 private:
+    bool OpenWithMethod(int32_t method, const TStringNomFitx& path, DString& error);
+
     std::unique_ptr<TConnectionBackend> connection_;
 };
 
@@ -48,8 +57,8 @@ struct TDadesCompeticio {
     TTemps dateFrom, dateTo;
     int32_t faiClass = 0;
     int32_t formulaId = 0;
-    DString comment, meetDirName, meetDirAddress1, meetDirAddress2, meetDirZipCity,
-        meetDirCountry, meetDirPhone, meetDirMobile, meetDirEMail, catalogFile;
+    DString comment, meetDirName, meetDirAddress1, meetDirAddress2, meetDirZipCity, meetDirCountry,
+        meetDirPhone, meetDirMobile, meetDirEMail, catalogFile;
     bool pilotFields[8] = {};
     DString attributeNames[5];
 };
@@ -61,6 +70,9 @@ public:
     TBasedatos_RACE(const TBasedatos_RACE&) = delete;
     TBasedatos_RACE& operator=(const TBasedatos_RACE&) = delete;
 
+    // Never throws. Opening another file than the open one closes the open
+    // one first; opening the same file again keeps the connection and reads
+    // the version again.
     bool Open(const TStringNomFitx& path, DString& error);
     void Close();
     bool IsOpen() const;
@@ -73,7 +85,9 @@ public:
     // engine refuses the text.
     void creadata_query(bool& ok, DString sql, DString& error, TRecordSet* record_set);
 
-    // Writes the wizard's record into the first tblCompetition row.
+    // Writes the wizard's record into the first tblCompetition row, in one
+    // transaction. Throws Exception on engine failure (the file is left as it
+    // was) and when the database is not open.
     void SaveCompetition(const TDadesCompeticio& record);
 
     // One transaction around a batch of writes (a scoring write-back, a
@@ -113,4 +127,71 @@ public:
 private:
     TBasedatos_RACE& db_;
     bool done_ = false;
+};
+
+// The module-wide competition database: created at module load, destroyed
+// at unload. Throws Exception when the module is not loaded.
+TBasedatos_RACE& ModuleDatabase();
+// Called by ModuleLoad and ModuleUnload only.
+void CreateModuleDatabase();
+void DestroyModuleDatabase();
+
+// A record set over one whole table ("SELECT * FROM " + table, ordered by
+// the order column when there is one), for the few places that edit a
+// table directly. The constructor throws Exception when the database is not
+// open or the engine refuses the query.
+class TTabla {
+public:
+    TTabla(TBasedatos_RACE& conexion, const char* table, const char* order_column);
+    ~TTabla();
+    TTabla(const TTabla&) = delete;
+    TTabla& operator=(const TTabla&) = delete;
+
+    // True when the table has no rows (or asking fails).
+    bool IsEmpty() const;
+    void First();
+    void Next();
+    bool Eof() const;
+    int32_t ReadInteger(const char* column) const;
+    DString ReadText(const char* column) const;
+    void Append();
+    // Each write puts the current row in edit mode unless it already is
+    // (or a new row is being appended).
+    void WriteInteger(const char* column, int32_t value);
+    void WriteText(const char* column, const DString& value);
+    void WriteBoolean(const char* column, bool value);
+    void WriteDate(const char* column, TDateTime value);
+    void Post();
+    TRecordSet& RecordSet() { return *record_set_; }
+
+protected:
+    TBasedatos_RACE& conexion_;
+    std::unique_ptr<TRecordSet> record_set_;
+    DString table_;
+    DString order_;
+};
+
+class TTablaCompeticion : public TTabla {
+public:
+    explicit TTablaCompeticion(TBasedatos_RACE& conexion);
+};
+
+class TTablaAttribute : public TTabla {
+public:
+    explicit TTablaAttribute(TBasedatos_RACE& conexion);
+    // The key of the first attribute named exactly `name` (case-sensitive);
+    // appends one when there is none and returns its new key.
+    int32_t FindOrAdd(const DString& name);
+};
+
+class TTablaDatabaseInfo : public TTabla {
+public:
+    explicit TTablaDatabaseInfo(TBasedatos_RACE& conexion);
+    // dbiVersion of the first row; 0 when the table is empty.
+    int32_t ReadVersion();
+};
+
+class TTablaFormulaCompetition : public TTabla {
+public:
+    explicit TTablaFormulaCompetition(TBasedatos_RACE& conexion);
 };

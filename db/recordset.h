@@ -4,13 +4,20 @@
 // its rows at open (a static, client-side cursor). Fields are found by name,
 // case-insensitively; when a name occurs twice in a row, the first column
 // wins. NULL reads as "" for texts, 0 for numbers and false for booleans.
+// A real read as an integer is rounded to the nearest (halves away from
+// zero); a text read as a number is parsed with '.' as the decimal point
+// (anything that is not a number reads 0); a real read as a text has up to
+// 15 significant digits.
 //
 // A record set whose columns all come from one base table with a primary key
 // can be edited and appended: Post writes an UPDATE ... WHERE key = ? or an
 // INSERT with bound parameters, and after an append the key field reads the
-// key the database assigned. Editing any other record set, reading an
-// unknown field, or an engine failure throws Exception (base/exception.h)
-// with the engine's message.
+// key the database assigned. Setting a field puts the current row in edit
+// mode; moving to another row (First, Next) or appending posts a pending
+// edit first; closing discards it. Editing any other record set, reading an
+// unknown field, reading at the end, or an engine failure throws Exception
+// (base/exception.h) with the engine's message. The rows fetched at open
+// stay readable after the connection is closed; writing then throws.
 //
 // Thread rules: a record set belongs to one thread at a time, like its
 // connection.

@@ -1,0 +1,147 @@
+// TConnectionBackend: one open connection to a competition file through one
+// engine (the SQLite library in-process, or ODBC).
+//
+// The record sets (db/recordset.h) and the competition database
+// (db/database.h) talk to the engine only through this interface. A query
+// fetches every row at once; writes go through Execute with bound
+// parameters, so no outside text is ever pasted into SQL. Every failure
+// throws Exception (base/exception.h) with the engine's message; a lock held
+// by another program beyond the busy timeout throws the lock message of
+// LockedMessage.
+//
+// Thread rules: a connection belongs to one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/dstring.h"
+
+// One value read from or written to the engine.
+struct TDbValue {
+    enum class Kind { kNull, kInteger, kReal, kText };
+    Kind kind = Kind::kNull;
+    int64_t integer = 0;
+    double real = 0;
+    std::string text;
+
+    static TDbValue Null() { return TDbValue(); }
+    static TDbValue Integer(int64_t v) {
+        TDbValue value;
+        value.kind = Kind::kInteger;
+        value.integer = v;
+        return value;
+    }
+    static TDbValue Real(double v) {
+        TDbValue value;
+        value.kind = Kind::kReal;
+        value.real = v;
+        return value;
+    }
+    static TDbValue Text(std::string v) {
+        TDbValue value;
+        value.kind = Kind::kText;
+        value.text = std::move(v);
+        return value;
+    }
+    bool IsNull() const { return kind == Kind::kNull; }
+};
+
+// A result column: its name in the result, and the base table and column it
+// was read from (both empty for an expression or when the engine cannot
+// tell).
+struct TDbColumn {
+    std::string name;
+    std::string baseTable;
+    std::string baseColumn;
+};
+
+// Every row of one query, row after row in cells.
+struct TDbRows {
+    std::vector<TDbColumn> columns;
+    std::vector<TDbValue> cells;
+    int rowCount = 0;
+};
+
+// What the record sets need to know about a base table.
+struct TDbTableInfo {
+    std::vector<std::string> columns;
+    // The one primary-key column; empty when the table has none or a
+    // composite key.
+    std::string primaryKey;
+    // The key is the row id (INTEGER PRIMARY KEY): an insert without it gets
+    // the key the database assigns, readable through LastInsertId.
+    bool keyIsRowId = false;
+};
+
+class TConnectionBackend {
+public:
+    virtual ~TConnectionBackend() = default;
+
+    // 0 the SQLite library in-process, 1 ODBC.
+    virtual int Method() const = 0;
+    // Runs sql and fetches every row.
+    virtual void Query(const DString& sql, TDbRows& rows) = 0;
+    // Runs one statement with its '?' parameters bound in order; returns the
+    // number of rows it changed. Statements are prepared once per text and
+    // kept for reuse.
+    virtual int64_t Execute(const std::string& sql, const std::vector<TDbValue>& params) = 0;
+    // The row id of the last row inserted through this connection.
+    virtual int64_t LastInsertId() = 0;
+    // True when the engine opened the file read-only.
+    virtual bool IsReadOnly() = 0;
+
+    // Transactions nest: the outermost Begin takes the write lock at once
+    // (waiting up to the busy timeout), inner ones are savepoints.
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+    int TransactionDepth() const { return depth_; }
+
+    // Columns and primary key of a table (cached per connection). Returns
+    // false when there is no such table.
+    bool TableInfo(const std::string& table, TDbTableInfo& info);
+
+    // Tells the connection that the schema may have changed.
+    void ForgetTableInfo() { tables_.clear(); }
+
+    // Expires when the connection is destroyed, so record sets that outlive
+    // it refuse to write instead of using a dangling connection.
+    std::weak_ptr<void> LifetimeToken() const { return token_; }
+
+protected:
+    // Runs a statement without parameters or results (transaction control).
+    virtual void Run(const char* sql) = 0;
+    // Called by the destructors of the backends before they close.
+    void RollbackOpenTransaction() noexcept;
+
+private:
+    int depth_ = 0;
+    std::shared_ptr<int> token_ = std::make_shared<int>(0);
+    std::map<std::string, TDbTableInfo> tables_;
+};
+
+// Opens path with the SQLite library, read-write when the file allows it.
+// Never creates a file. Throws Exception.
+std::unique_ptr<TConnectionBackend> OpenSqliteBackend(const DString& path);
+// Opens path through unixODBC with a DSN-less connection string naming the
+// SQLite3 ODBC driver ($VENTALO_ODBC_DRIVER, default "SQLite3"). Throws
+// Exception.
+std::unique_ptr<TConnectionBackend> OpenOdbcBackend(const DString& path);
+
+// How long a statement waits for a lock held by another program before it
+// fails (milliseconds; default 5000). Applies to connections opened later.
+void SetBusyTimeout(int milliseconds);
+int BusyTimeout();
+
+// The text of the error a statement gives when another program holds its
+// lock beyond the busy timeout.
+DString LockedMessage(const char* engine_message);
+// True when an engine message says the database was locked or busy.
+bool IsLockedError(const char* engine_message);
+
+// sql with every '"' doubled, inside double quotes: an identifier.
+std::string QuoteIdentifier(const std::string& name);

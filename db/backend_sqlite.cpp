@@ -1,0 +1,183 @@
+// The SQLite library in-process: connection method 0.
+#include <sqlite3.h>
+
+#include <cctype>
+#include <list>
+#include <unordered_map>
+
+#include "base/exception.h"
+#include "db/backend.h"
+
+namespace {
+
+// Prepared statements kept per SQL text; a scoring write-back repeats one
+// UPDATE text for every result row.
+constexpr size_t kStatementCacheSize = 32;
+
+class TSqliteBackend : public TConnectionBackend {
+public:
+    explicit TSqliteBackend(const DString& path) {
+        int rc = sqlite3_open_v2(path.Text(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            DString message(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw Exception(message);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, BusyTimeout());
+        // Texts of the race-management program quote literals with '"'.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    }
+
+    ~TSqliteBackend() override {
+        RollbackOpenTransaction();
+        for (auto& entry : cache_) sqlite3_finalize(entry.second);
+        sqlite3_close_v2(db_);
+    }
+
+    int Method() const override { return 0; }
+
+    void Query(const DString& sql, TDbRows& rows) override {
+        rows = TDbRows();
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.Text() ? sql.Text() : "", -1, &stmt, &tail);
+        if (rc != SQLITE_OK) Fail(rc);
+        if (stmt == nullptr) throw Exception("The SQL text holds no statement");
+        TStatementGuard guard{stmt};
+        if (!OnlySeparatorsLeft(tail))
+            throw Exception("The SQL text holds more than one statement");
+        int width = sqlite3_column_count(stmt);
+        rows.columns.resize(width);
+        for (int i = 0; i < width; ++i) {
+            TDbColumn& column = rows.columns[i];
+            column.name = Text(sqlite3_column_name(stmt, i));
+            column.baseTable = Text(sqlite3_column_table_name(stmt, i));
+            column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
+        }
+        for (;;) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) Fail(rc);
+            for (int i = 0; i < width; ++i) rows.cells.push_back(Column(stmt, i));
+            ++rows.rowCount;
+        }
+    }
+
+    int64_t Execute(const std::string& sql, const std::vector<TDbValue>& params) override {
+        sqlite3_stmt* stmt = Prepared(sql);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        for (size_t i = 0; i < params.size(); ++i) {
+            const TDbValue& value = params[i];
+            int at = static_cast<int>(i) + 1;
+            switch (value.kind) {
+                case TDbValue::Kind::kNull:
+                    sqlite3_bind_null(stmt, at);
+                    break;
+                case TDbValue::Kind::kInteger:
+                    sqlite3_bind_int64(stmt, at, value.integer);
+                    break;
+                case TDbValue::Kind::kReal:
+                    sqlite3_bind_double(stmt, at, value.real);
+                    break;
+                case TDbValue::Kind::kText:
+                    sqlite3_bind_text(stmt, at, value.text.data(),
+                                      static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+                    break;
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) Fail(rc);
+        return sqlite3_changes64(db_);
+    }
+
+    int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
+
+    bool IsReadOnly() override { return sqlite3_db_readonly(db_, "main") == 1; }
+
+protected:
+    void Run(const char* sql) override {
+        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) Fail(rc);
+    }
+
+private:
+    struct TStatementGuard {
+        sqlite3_stmt* stmt;
+        ~TStatementGuard() { sqlite3_finalize(stmt); }
+    };
+
+    static bool OnlySeparatorsLeft(const char* tail) {
+        for (; tail != nullptr && *tail != '\0'; ++tail) {
+            if (*tail != ';' && !std::isspace(static_cast<unsigned char>(*tail))) return false;
+        }
+        return true;
+    }
+
+    static std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
+
+    static TDbValue Column(sqlite3_stmt* stmt, int i) {
+        switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                return TDbValue::Integer(sqlite3_column_int64(stmt, i));
+            case SQLITE_FLOAT:
+                return TDbValue::Real(sqlite3_column_double(stmt, i));
+            case SQLITE_NULL:
+                return TDbValue::Null();
+            default: {
+                const unsigned char* text = sqlite3_column_text(stmt, i);
+                int size = sqlite3_column_bytes(stmt, i);
+                return TDbValue::Text(std::string(
+                    reinterpret_cast<const char*>(text ? text : (const unsigned char*)""),
+                    static_cast<size_t>(size)));
+            }
+        }
+    }
+
+    [[noreturn]] void Fail(int rc) {
+        const char* message = sqlite3_errmsg(db_);
+        int primary = rc & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            throw Exception(LockedMessage(message));
+        throw Exception(message);
+    }
+
+    sqlite3_stmt* Prepared(const std::string& sql) {
+        auto found = cache_.find(sql);
+        if (found != cache_.end()) {
+            order_.splice(order_.begin(), order_, positions_[sql]);
+            return found->second;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK) Fail(rc);
+        if (stmt == nullptr) throw Exception("The SQL text holds no statement");
+        if (cache_.size() >= kStatementCacheSize) {
+            const std::string& oldest = order_.back();
+            sqlite3_finalize(cache_[oldest]);
+            cache_.erase(oldest);
+            positions_.erase(oldest);
+            order_.pop_back();
+        }
+        order_.push_front(sql);
+        positions_[sql] = order_.begin();
+        cache_[sql] = stmt;
+        return stmt;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    std::list<std::string> order_;
+    std::unordered_map<std::string, std::list<std::string>::iterator> positions_;
+};
+
+}  // namespace
+
+std::unique_ptr<TConnectionBackend> OpenSqliteBackend(const DString& path) {
+    return std::make_unique<TSqliteBackend>(path);
+}

@@ -1,0 +1,394 @@
+#include "db/recordset.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/exception.h"
+#include "db/backend.h"
+
+namespace {
+
+std::string Lower(const char* text) {
+    std::string lower(text == nullptr ? "" : text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return Lower(a.c_str()) == Lower(b.c_str());
+}
+
+// A number written as text, read with '.' as the decimal point whatever the
+// process locale. Anything else reads 0.
+double ParseNumber(const std::string& text) {
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+    if (begin < end && *begin == '+') ++begin;
+    double value = 0;
+    auto result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc()) return 0;
+    return value;
+}
+
+int ClampToInt(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (x <= static_cast<double>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(x);
+}
+
+std::string RealText(double x) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+struct TRecordSet::State {
+    enum class Mode { kBrowse, kEdit, kAppend };
+
+    TConnectionBackend* connection = nullptr;
+    std::weak_ptr<void> alive;
+    TDbRows rows;
+    int width = 0;
+    std::unordered_map<std::string, int> index;  // lower-case name -> first column
+    int current = 0;
+    Mode mode = Mode::kBrowse;
+    std::vector<TDbValue> buffer;
+    std::vector<char> changed;
+
+    // Where edits go; worked out at the first edit.
+    bool checked = false;
+    std::string refusal;  // why the record set cannot be edited; empty when it can
+    std::string table;
+    std::string key;  // the key column of the table
+    int keyColumn = -1;
+    bool keyIsRowId = false;
+    std::vector<std::string> baseColumns;  // per result column
+
+    int Column(const char* name) const {
+        auto found = index.find(Lower(name));
+        if (found == index.end()) {
+            throw Exception(DString("Field '")
+                            << (name ? name : "") << "' not found in the record set");
+        }
+        return found->second;
+    }
+
+    const TDbValue& Value(const char* name) const {
+        if (connection == nullptr) throw Exception("The record set is closed");
+        int column = Column(name);
+        if (mode != Mode::kBrowse) return buffer[column];
+        if (current >= rows.rowCount) {
+            throw Exception("Either BOF or EOF is True: there is no current record");
+        }
+        return rows.cells[static_cast<size_t>(current) * width + column];
+    }
+
+    TConnectionBackend& LiveConnection() const {
+        if (connection == nullptr) throw Exception("The record set is closed");
+        if (alive.expired())
+            throw Exception("The database connection of the record set was closed");
+        return *connection;
+    }
+
+    void CheckUpdatable() {
+        if (!checked) {
+            checked = true;
+            refusal = FindTarget();
+        }
+        if (!refusal.empty())
+            throw Exception(DString("The record set cannot be edited: ") << refusal.c_str());
+    }
+
+    std::string FindTarget() {
+        if (width == 0) return "it has no columns";
+        table = rows.columns[0].baseTable;
+        for (const TDbColumn& column : rows.columns) {
+            if (column.baseTable.empty())
+                return "the column " + column.name + " is not a table column";
+            if (!SameName(column.baseTable, table))
+                return "its columns come from more than one table";
+        }
+        TDbTableInfo info;
+        if (!LiveConnection().TableInfo(table, info)) return "the table " + table + " is unknown";
+        if (info.primaryKey.empty()) return "the table " + table + " has no primary key";
+        key = info.primaryKey;
+        keyIsRowId = info.keyIsRowId;
+        baseColumns.assign(width, std::string());
+        for (int i = 0; i < width; ++i) {
+            const TDbColumn& column = rows.columns[i];
+            // A driver that cannot see through an alias reports the alias as
+            // the base column; only real columns of the table may be written.
+            for (const std::string& name : info.columns) {
+                if (SameName(name, column.baseColumn)) baseColumns[i] = name;
+            }
+            if (baseColumns[i].empty())
+                return "the column " + column.name + " is not a column of " + table;
+            if (keyColumn < 0 && SameName(baseColumns[i], key)) keyColumn = i;
+        }
+        if (keyColumn < 0) return "the key column " + key + " of " + table + " is not selected";
+        return std::string();
+    }
+
+    void Set(const char* name, TDbValue value) {
+        if (connection == nullptr) throw Exception("The record set is closed");
+        int column = Column(name);
+        if (mode == Mode::kBrowse) StartEdit();
+        buffer[column] = std::move(value);
+        changed[column] = 1;
+    }
+
+    void StartEdit() {
+        CheckUpdatable();
+        LiveConnection();
+        if (current >= rows.rowCount) {
+            throw Exception("Either BOF or EOF is True: there is no current record to edit");
+        }
+        auto row = rows.cells.begin() + static_cast<ptrdiff_t>(current) * width;
+        buffer.assign(row, row + width);
+        changed.assign(width, 0);
+        mode = Mode::kEdit;
+    }
+
+    // The changed columns, each base column once (the first result column
+    // naming it wins), in the order of the result.
+    std::vector<int> ChangedColumns() const {
+        std::vector<int> columns;
+        for (int i = 0; i < width; ++i) {
+            if (!changed[i]) continue;
+            bool seen = false;
+            for (int j : columns) seen = seen || SameName(baseColumns[j], baseColumns[i]);
+            if (!seen) columns.push_back(i);
+        }
+        return columns;
+    }
+
+    void Post() {
+        if (mode == Mode::kBrowse) return;
+        TConnectionBackend& db = LiveConnection();
+        std::vector<int> columns = ChangedColumns();
+        std::vector<TDbValue> params;
+        params.reserve(columns.size() + 1);
+        if (mode == Mode::kEdit) {
+            if (!columns.empty()) {
+                std::string sql = "UPDATE " + QuoteIdentifier(table) + " SET ";
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    if (i > 0) sql += ", ";
+                    sql += QuoteIdentifier(baseColumns[columns[i]]) + " = ?";
+                    params.push_back(buffer[columns[i]]);
+                }
+                sql += " WHERE " + QuoteIdentifier(key) + " = ?";
+                params.push_back(rows.cells[static_cast<size_t>(current) * width + keyColumn]);
+                if (db.Execute(sql, params) == 0) {
+                    throw Exception(DString("The record to update no longer exists in ")
+                                    << table.c_str());
+                }
+            }
+            CopyBufferToRow(current);
+        } else {
+            std::string sql = "INSERT INTO " + QuoteIdentifier(table);
+            if (columns.empty()) {
+                sql += " DEFAULT VALUES";
+            } else {
+                std::string names, marks;
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    if (i > 0) {
+                        names += ", ";
+                        marks += ", ";
+                    }
+                    names += QuoteIdentifier(baseColumns[columns[i]]);
+                    marks += "?";
+                    params.push_back(buffer[columns[i]]);
+                }
+                sql += " (" + names + ") VALUES (" + marks + ")";
+            }
+            db.Execute(sql, params);
+            if (keyIsRowId && buffer[keyColumn].IsNull()) {
+                TDbValue assigned = TDbValue::Integer(db.LastInsertId());
+                for (int i = 0; i < width; ++i) {
+                    if (SameName(baseColumns[i], key)) buffer[i] = assigned;
+                }
+            }
+            rows.cells.insert(rows.cells.end(), buffer.begin(), buffer.end());
+            current = rows.rowCount++;
+        }
+        mode = Mode::kBrowse;
+    }
+
+    void CopyBufferToRow(int row) {
+        std::copy(buffer.begin(), buffer.end(),
+                  rows.cells.begin() + static_cast<ptrdiff_t>(row) * width);
+    }
+};
+
+TRecordSet::TRecordSet() : state_(std::make_unique<State>()) {}
+
+TRecordSet::~TRecordSet() = default;
+
+void TRecordSet::Open(TConnectionBackend& connection, const DString& sql) {
+    Close();
+    auto state = std::make_unique<State>();
+    connection.Query(sql, state->rows);
+    state->width = static_cast<int>(state->rows.columns.size());
+    for (int i = 0; i < state->width; ++i) {
+        state->index.emplace(Lower(state->rows.columns[i].name.c_str()), i);
+    }
+    state->connection = &connection;
+    state->alive = connection.LifetimeToken();
+    state_ = std::move(state);
+}
+
+bool TRecordSet::IsOpen() const { return state_->connection != nullptr; }
+
+void TRecordSet::Close() { state_ = std::make_unique<State>(); }
+
+void TRecordSet::First() {
+    state_->Post();
+    state_->current = 0;
+}
+
+void TRecordSet::Next() {
+    state_->Post();
+    if (state_->current < state_->rows.rowCount) ++state_->current;
+}
+
+bool TRecordSet::Eof() const {
+    if (state_->mode == State::Mode::kAppend) return false;
+    return state_->current >= state_->rows.rowCount;
+}
+
+int TRecordSet::RecordCount() const { return state_->rows.rowCount; }
+
+int TRecordSet::FieldCount() const { return state_->width; }
+
+DString TRecordSet::FieldName(int i) const {
+    if (i < 0 || i >= state_->width) throw Exception(DString("No field number ") << i);
+    return DString(state_->rows.columns[i].name.c_str());
+}
+
+bool TRecordSet::HasField(const char* name) const {
+    return state_->index.find(Lower(name)) != state_->index.end();
+}
+
+bool TRecordSet::IsNull(const char* name) const { return state_->Value(name).IsNull(); }
+
+int TRecordSet::AsInteger(const char* name) const {
+    const TDbValue& value = state_->Value(name);
+    switch (value.kind) {
+        case TDbValue::Kind::kNull:
+            return 0;
+        case TDbValue::Kind::kInteger:
+            return ClampToInt(static_cast<double>(value.integer));
+        case TDbValue::Kind::kReal:
+            return ClampToInt(std::round(value.real));
+        case TDbValue::Kind::kText:
+            return ClampToInt(std::round(ParseNumber(value.text)));
+    }
+    return 0;
+}
+
+double TRecordSet::AsFloat(const char* name) const {
+    const TDbValue& value = state_->Value(name);
+    switch (value.kind) {
+        case TDbValue::Kind::kNull:
+            return 0;
+        case TDbValue::Kind::kInteger:
+            return static_cast<double>(value.integer);
+        case TDbValue::Kind::kReal:
+            return value.real;
+        case TDbValue::Kind::kText:
+            return ParseNumber(value.text);
+    }
+    return 0;
+}
+
+DString TRecordSet::AsString(const char* name) const {
+    const TDbValue& value = state_->Value(name);
+    switch (value.kind) {
+        case TDbValue::Kind::kNull:
+            return DString("");
+        case TDbValue::Kind::kInteger:
+            return DString(std::to_string(value.integer).c_str());
+        case TDbValue::Kind::kReal:
+            return DString(RealText(value.real).c_str());
+        case TDbValue::Kind::kText:
+            return DString(value.text.c_str());
+    }
+    return DString("");
+}
+
+bool TRecordSet::AsBoolean(const char* name) const {
+    const TDbValue& value = state_->Value(name);
+    switch (value.kind) {
+        case TDbValue::Kind::kNull:
+            return false;
+        case TDbValue::Kind::kInteger:
+            return value.integer != 0;
+        case TDbValue::Kind::kReal:
+            return value.real != 0;
+        case TDbValue::Kind::kText: {
+            std::string lower = Lower(value.text.c_str());
+            return lower == "true" || lower == "yes" || ParseNumber(value.text) != 0;
+        }
+    }
+    return false;
+}
+
+TDateTime TRecordSet::AsDateTime(const char* name) const { return AsFloat(name); }
+
+void TRecordSet::Edit() {
+    if (state_->connection == nullptr) throw Exception("The record set is closed");
+    if (state_->mode != State::Mode::kBrowse) return;
+    state_->StartEdit();
+}
+
+void TRecordSet::Append() {
+    State& s = *state_;
+    if (s.connection == nullptr) throw Exception("The record set is closed");
+    s.Post();
+    s.CheckUpdatable();
+    s.LiveConnection();
+    s.buffer.assign(s.width, TDbValue::Null());
+    s.changed.assign(s.width, 0);
+    s.mode = State::Mode::kAppend;
+}
+
+void TRecordSet::SetInteger(const char* name, int value) {
+    state_->Set(name, TDbValue::Integer(value));
+}
+
+void TRecordSet::SetFloat(const char* name, double value) {
+    state_->Set(name, TDbValue::Real(value));
+}
+
+void TRecordSet::SetString(const char* name, const DString& value) {
+    state_->Set(name, TDbValue::Text(value.Text() ? value.Text() : ""));
+}
+
+void TRecordSet::SetBoolean(const char* name, bool value) {
+    state_->Set(name, TDbValue::Integer(value ? 1 : 0));
+}
+
+void TRecordSet::SetDateTime(const char* name, TDateTime value) {
+    state_->Set(name, TDbValue::Real(value));
+}
+
+void TRecordSet::SetNull(const char* name) { state_->Set(name, TDbValue::Null()); }
+
+void TRecordSet::Post() {
+    if (state_->connection == nullptr) throw Exception("The record set is closed");
+    state_->Post();
+}
