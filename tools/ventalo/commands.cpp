@@ -1,6 +1,11 @@
 #include "tools/ventalo/commands.h"
 
+int RunDemo(const TArgs& args);
+
 const std::vector<TCommand>& Commands() {
-    static const std::vector<TCommand> commands = {};
+    static const std::vector<TCommand> commands = {
+        {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N]",
+         "Writes a demo competition (about 90 pilots, five tasks) to FILE.", RunDemo},
+    };
     return commands;
 }

@@ -1,0 +1,651 @@
+#include "db/democompetition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/exception.h"
+#include "base/paths.h"
+#include "base/ttemps.h"
+#include "db/backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TNationData {
+    const char* code2;
+    const char* code3;
+    const char* name;
+    const char* region;
+    const char* regionShort;
+    std::vector<const char*> men;
+    std::vector<const char*> women;
+    std::vector<const char*> lastNames;
+};
+
+const std::vector<TNationData>& Nations() {
+    static const std::vector<TNationData> nations = {
+        {"IT",
+         "ITA",
+         "Italy",
+         "Veneto",
+         "VEN",
+         {"Niccolò", "Alessandro", "Luca", "Matteo"},
+         {"Chiara", "Giulia"},
+         {"Rossi", "Bianchi", "D'Angelo", "Ferrari", "Zanin"}},
+        {"CH",
+         "SUI",
+         "Switzerland",
+         "Valais",
+         "VS",
+         {"Jürg", "Andreas", "Reto"},
+         {"Seraina", "Martina"},
+         {"Müller", "Brunner", "Zürcher", "Anliker"}},
+        {"FR",
+         "FRA",
+         "France",
+         "Haute-Savoie",
+         "HSA",
+         {"Clément", "Jérôme", "Théo"},
+         {"Élodie", "Anaïs"},
+         {"Lefèvre", "Bérard", "Durand", "Moreau"}},
+        {"DE",
+         "GER",
+         "Germany",
+         "Bayern",
+         "BY",
+         {"Jörg", "Lukas", "Tobias"},
+         {"Sabine", "Katrin"},
+         {"Schröder", "Weiß", "Hoffmann", "Bäuerle"}},
+        {"ES",
+         "ESP",
+         "Spain",
+         "Catalunya",
+         "CAT",
+         {"Iñaki", "José", "Jordi"},
+         {"Nuria", "Lucía"},
+         {"Ibáñez", "García", "Muñoz", "Pérez"}},
+        {"AT",
+         "AUT",
+         "Austria",
+         "Tirol",
+         "T",
+         {"Günther", "Florian", "Stefan"},
+         {"Birgit"},
+         {"Gruber", "Pölzl", "Huber"}},
+        {"SI",
+         "SLO",
+         "Slovenia",
+         "Gorenjska",
+         "GOR",
+         {"Žiga", "Matjaž", "Primož"},
+         {"Urška"},
+         {"Kovač", "Jerič", "Požar"}},
+        {"CZ",
+         "CZE",
+         "Czech Republic",
+         "Liberec",
+         "LI",
+         {"Jiří", "Tomáš", "Ondřej"},
+         {"Petra"},
+         {"Dvořák", "Novák", "Černý"}},
+        {"PL",
+         "POL",
+         "Poland",
+         "Małopolska",
+         "MA",
+         {"Łukasz", "Paweł", "Grzegorz"},
+         {"Małgorzata"},
+         {"Wójcik", "Kowalski", "Żak"}},
+        {"GB",
+         "GBR",
+         "Great Britain",
+         "Derbyshire",
+         "DBY",
+         {"Oliver", "Harry", "Gavin"},
+         {"Emily"},
+         {"Smith", "O'Brien", "Taylor"}},
+        {"JP",
+         "JPN",
+         "Japan",
+         "Nagano",
+         "NAG",
+         {"Yūki", "Kenta", "Hiroshi"},
+         {"Aiko"},
+         {"Satō", "Tanaka", "Itō"}},
+        {"BR",
+         "BRA",
+         "Brazil",
+         "Minas Gerais",
+         "MG",
+         {"João", "Rafael", "André"},
+         {"Fernanda"},
+         {"Gonçalves", "Araújo", "Silva"}},
+    };
+    return nations;
+}
+
+struct TGliderData {
+    int manufacturer;  // index into Manufacturers()
+    const char* name;
+    int faiClass;    // 1 hang glider, 2 rigid, 3 paraglider
+    int classValue;  // index into the Class attribute's values
+};
+
+const std::vector<const char*>& Manufacturers() {
+    static const std::vector<const char*> names = {"Ozone",      "Gin",     "Advance",  "Niviuk",
+                                                   "Nova",       "Skywalk", "Mac Para", "UP",
+                                                   "Wills Wing", "Moyes",   "Icaro",    "A.I.R."};
+    return names;
+}
+
+const std::vector<TGliderData>& Gliders() {
+    static const std::vector<TGliderData> gliders = {
+        {0, "Enzo 2", 3, 2},       {0, "Zeno", 3, 1},        {0, "Delta 3", 3, 0},
+        {1, "Boomerang 10", 3, 2}, {1, "GTO 2", 3, 1},       {2, "Omega X-Alps 2", 3, 2},
+        {2, "Sigma 10", 3, 0},     {3, "Icepeak 8", 3, 2},   {3, "Artik 5", 3, 1},
+        {4, "Triton 2", 3, 2},     {4, "Mentor 5", 3, 0},    {5, "Poison X-Alps", 3, 1},
+        {6, "Elan", 3, 1},         {7, "Guru", 3, 2},        {8, "T2C", 1, 2},
+        {9, "Litespeed RX", 1, 2}, {10, "Laminar Z9", 1, 2}, {11, "Atos VR", 2, 2},
+    };
+    return gliders;
+}
+
+const char* const kClubs[] = {
+    "Club Vol Libre Annecy",    "Deltaclub Zürich",     "Aeroclub Bassano", "Club Parapente Àger",
+    "Drachenflieger Tegelberg", "Skyrunners Ljubljana", "Paraklub Praha",   "Pennine Soaring Club"};
+const char* const kTeams[] = {"Alpine Eagles", "Cumulus Hunters", "Thermal Riders",
+                              "Cloud Base",    "Ridge Runners",   "Sky Surfers"};
+const char* const kClasses[] = {"Serial", "Sport", "Open"};
+const char* const kSponsors[] = {"Thermik Sportswear", "Flymaster", "Café Grappa",
+                                 "Bergbahn Tegelberg"};
+
+struct TTurnpointData {
+    const char* id;
+    const char* name;
+    double latitude, longitude;
+};
+
+const std::vector<TTurnpointData>& Turnpoints() {
+    static const std::vector<TTurnpointData> turnpoints = {
+        {"A01", "Monte Grappa", 45.870, 11.801},
+        {"A02", "Semonzo", 45.813, 11.777},
+        {"B01", "Borso", 45.820, 11.793},
+        {"B02", "Possagno", 45.851, 11.878},
+        {"B03", "Feltre", 46.019, 11.908},
+        {"B04", "Valstagna", 45.860, 11.660},
+        {"B05", "Arsiè", 45.981, 11.758},
+        {"B06", "Fonzaso", 46.016, 11.800},
+        {"B07", "Primolano", 45.961, 11.706},
+        {"B08", "Cismon del Grappa", 45.923, 11.730},
+        {"B09", "Asolo", 45.800, 11.914},
+        {"B10", "Bassano del Grappa", 45.767, 11.735},
+        {"B11", "Romano d'Ezzelino", 45.782, 11.766},
+        {"B12", "Crespano", 45.826, 11.838},
+        {"B13", "Pederobba", 45.874, 11.996},
+        {"G01", "Landing Semonzo", 45.808, 11.779},
+    };
+    return turnpoints;
+}
+
+enum class TTaskKind { kRace, kElapsed, kSpeedRun, kFree, kRaceWithEsClose };
+
+struct TTaskPlan {
+    TTaskKind kind;
+    const char* typeText;
+    const char* startType;
+    const char* resultsType;
+    const char* label;
+    double distance;   // km
+    double goalShare;  // of the pilots who fly
+};
+
+TTaskPlan PlanOf(int task_index) {
+    static const TTaskPlan plans[] = {
+        {TTaskKind::kRace, "RACE", "RACE", "GOAL", "Race to goal", 82.4, 0.45},
+        {TTaskKind::kElapsed, "ELAPSED", "ELAPSED", "GOAL", "Elapsed time", 64.8, 0.50},
+        {TTaskKind::kSpeedRun, "SPEEDRUN", "SPEEDRUN", "GOAL", "Speed run", 38.6, 0.70},
+        {TTaskKind::kFree, "FREE", "NONE", "DISTANCE", "Free distance", 120.0, 0.0},
+        {TTaskKind::kRaceWithEsClose, "RACE", "RACE", "GOAL", "Race, ES closes 16:00", 96.2, 0.40},
+    };
+    return plans[task_index % 5];
+}
+
+// Deterministic on every platform: the raw Mersenne Twister output only,
+// no library distributions.
+class TDice {
+public:
+    explicit TDice(uint32_t seed) : engine_(seed) {}
+    double Uniform(double low, double high) {
+        return low + (high - low) * (static_cast<double>(engine_()) / 4294967296.0);
+    }
+    int Below(int n) { return static_cast<int>(engine_() % static_cast<uint32_t>(n)); }
+    bool Chance(double p) { return Uniform(0, 1) < p; }
+    template <class T>
+    const T& Pick(const std::vector<T>& items) {
+        return items[Below(static_cast<int>(items.size()))];
+    }
+
+private:
+    std::mt19937 engine_;
+};
+
+TDbValue I(int64_t v) { return TDbValue::Integer(v); }
+TDbValue R(double v) { return TDbValue::Real(v); }
+TDbValue T(const std::string& v) { return TDbValue::Text(v); }
+TDbValue N() { return TDbValue::Null(); }
+
+double Hours(double h) { return h / 24.0; }
+
+// Flight instruments log whole seconds.
+double WholeSeconds(double dt) { return std::round(dt * 86400.0) / 86400.0; }
+
+struct TPilotRow {
+    int key;
+    int nation;  // index, or -1 without origin
+};
+
+class TDemoWriter {
+public:
+    TDemoWriter(TConnectionBackend& db, const TDemoOptions& options)
+        : db_(db), options_(options), dice_(options.seed) {}
+
+    TDemoSummary Write() {
+        TDemoSummary summary;
+        WriteCompetition();
+        WriteNations();
+        WriteGliders();
+        WriteAttributes();
+        WritePilots();
+        WriteTurnpoints();
+        for (int t = 0; t < options_.tasks; ++t) summary.results += WriteTask(t);
+        WriteFormulaParameters();
+        summary.pilots = options_.pilots;
+        summary.nations = nations_used_;
+        summary.tasks = options_.tasks;
+        return summary;
+    }
+
+private:
+    void Exec(const std::string& sql, const std::vector<TDbValue>& params) {
+        db_.Execute(sql, params);
+    }
+
+    TDateTime FirstDay() const { return DateTimeFromDate(2003, 7, 12); }
+
+    void WriteCompetition() {
+        Exec(
+            "UPDATE tblCompetition SET comName = ?, comLocation = ?, comRange = ?, "
+            "comSponsor = ?, comDateFrom = ?, comDateTo = ?, comFAIClass = ?, "
+            "comFormulaID = ?, comComment = ?, comMeetDirName = ?, comMeetDirAddress1 = ?, "
+            "comMeetDirAddress2 = ?, comMeetDirZipCity = ?, comMeetDirCountry = ?, "
+            "comMeetDirPhone = ?, comMeetDirMobile = ?, comMeetDirEMail = ?, "
+            "comCatalogDatabase = ?, comPilotBirthdate = 0, comPilotNation = 1, "
+            "comPilotSign = 1, comPilotGlider = 1, comPilotSponsor = 1, comPilotRank = 0, "
+            "comPilotID = 1, comPilotRegion = 0, attPk1 = 1, attPk2 = 2, attPk3 = 3, "
+            "attPk4 = NULL WHERE comPk = (SELECT MIN(comPk) FROM tblCompetition)",
+            {T("Ventalo Demo Open 2003"), T("Bassano del Grappa"), I(8),
+             T("Thermik Sportswear & Café Grappa"), R(FirstDay()),
+             R(FirstDay() + std::max(options_.tasks, 1) - 1), I(3), I(1),
+             T("Demo competition: made-up pilots and flights for trying out the scoring."),
+             T("Maria Dal Zotto"), T("Via Cima Grappa 12"), T(""), T("36061 Bassano del Grappa"),
+             T("Italy"), T("+39 0424 123456"), T("+39 333 1234567"), T("race@example.org"), T("")});
+    }
+
+    void WriteNations() {
+        const auto& nations = Nations();
+        for (size_t n = 0; n < nations.size(); ++n) {
+            const TNationData& nation = nations[n];
+            Exec("INSERT INTO tblNation (natPk, natCode2, natCode3, natName) VALUES (?, ?, ?, ?)",
+                 {I(n + 1), T(nation.code2), T(nation.code3), T(nation.name)});
+            Exec(
+                "INSERT INTO tblOrigin (oriPk, natPk, oriRegion, oriRegionShort) VALUES (?, ?, ?, "
+                "?)",
+                {I(n + 1), I(n + 1), T(nation.region), T(nation.regionShort)});
+        }
+        Exec("INSERT INTO tblGeoDate (gedPk, gedName) VALUES (1, 'WGS 84'), (2, 'CH-1903')", {});
+    }
+
+    void WriteGliders() {
+        const auto& makers = Manufacturers();
+        for (size_t m = 0; m < makers.size(); ++m) {
+            Exec("INSERT INTO tblManufacturer (manPk, manName) VALUES (?, ?)",
+                 {I(m + 1), T(makers[m])});
+        }
+        const auto& gliders = Gliders();
+        for (size_t g = 0; g < gliders.size(); ++g) {
+            Exec("INSERT INTO tblGlider (gliPk, manPk, gliName, gliFAIClass) VALUES (?, ?, ?, ?)",
+                 {I(g + 1), I(gliders[g].manufacturer + 1), T(gliders[g].name),
+                  I(gliders[g].faiClass)});
+        }
+    }
+
+    // Attribute 1 Club, 2 Team, 3 Class; their values get consecutive keys.
+    void WriteAttributes() {
+        const char* names[] = {"Club", "Team", "Class"};
+        for (int a = 0; a < 3; ++a) {
+            Exec("INSERT INTO tblAttribute (attPk, attName) VALUES (?, ?)",
+                 {I(a + 1), T(names[a])});
+        }
+        int key = 1;
+        auto add_values = [&](int attribute, const char* const* values, int count,
+                              std::vector<int>& keys) {
+            for (int i = 0; i < count; ++i) {
+                Exec("INSERT INTO tblAttributeValue (avaPk, attPk, avaValue) VALUES (?, ?, ?)",
+                     {I(key), I(attribute), T(values[i])});
+                keys.push_back(key++);
+            }
+        };
+        add_values(1, kClubs, 8, clubs_);
+        add_values(2, kTeams, 6, teams_);
+        add_values(3, kClasses, 3, classes_);
+    }
+
+    void WritePilots() {
+        const auto& nations = Nations();
+        const auto& gliders = Gliders();
+        std::vector<bool> used(nations.size(), false);
+        for (int p = 0; p < options_.pilots; ++p) {
+            // The host nation sends more pilots; every nation gets some.
+            int nation =
+                p < static_cast<int>(nations.size())
+                    ? p
+                    : (dice_.Chance(0.2) ? 0 : dice_.Below(static_cast<int>(nations.size())));
+            used[nation] = true;
+            const TNationData& data = nations[nation];
+            bool woman = dice_.Chance(0.16);
+            std::string first = woman ? dice_.Pick(data.women) : dice_.Pick(data.men);
+            std::string last = dice_.Pick(data.lastNames);
+            // Mostly paragliders; the last few gliders are hang gliders and rigids.
+            int glider = dice_.Chance(0.08) ? 14 + dice_.Below(4) : dice_.Below(14);
+            // A pilot without glider and one without origin, as entered in a hurry.
+            bool no_glider = p == 6;
+            bool no_origin = p == 12 + static_cast<int>(nations.size());
+            int key = p + 1;
+            Exec(
+                "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber, pilSex, "
+                "pilSponsor, pilIDGlobal, oriPk, gliPk, avaPk1, avaPk2, avaPk3, avaPk4) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)",
+                {I(key), T(first), T(last), I(100 + p), I(woman ? 0 : 1),
+                 dice_.Chance(0.25) ? T(kSponsors[dice_.Below(4)]) : T(""),
+                 T("CIVL " + std::to_string(10000 + dice_.Below(80000))),
+                 no_origin ? N() : I(nation + 1), no_glider ? N() : I(glider + 1),
+                 I(clubs_[dice_.Below(static_cast<int>(clubs_.size()))]),
+                 I(teams_[p % teams_.size()]), I(classes_[gliders[glider].classValue])});
+            pilots_.push_back({key, no_origin ? -1 : nation});
+        }
+        nations_used_ = static_cast<int>(std::count(used.begin(), used.end(), true));
+    }
+
+    void WriteTurnpoints() {
+        const auto& turnpoints = Turnpoints();
+        for (size_t i = 0; i < turnpoints.size(); ++i) {
+            Exec("INSERT INTO tblTurnpoint (trnPk, trnID, trnName) VALUES (?, ?, ?)",
+                 {I(i + 1), T(turnpoints[i].id), T(turnpoints[i].name)});
+        }
+    }
+
+    // Take-off, start of the speed section, turnpoints, end of the speed
+    // section and goal, with leg distances that add up to the task distance.
+    void WriteTaskTurnpoints(int task_key, const TTaskPlan& plan) {
+        struct TLeg {
+            const char* text;
+            const char* gate;
+        };
+        std::vector<TLeg> legs;
+        if (plan.kind == TTaskKind::kFree) {
+            legs = {{"TO", ""}, {"TP1", ""}};
+        } else {
+            legs = {{"TO", ""}, {"SS", "SS"}, {"TP1", ""}, {"TP2", ""}, {"ES", "ES"}, {"GOAL", ""}};
+        }
+        int turnpoint_count = static_cast<int>(Turnpoints().size());
+        std::vector<double> shares(legs.size(), 0);
+        double total_share = 0;
+        for (size_t i = 1; i < legs.size(); ++i) total_share += shares[i] = dice_.Uniform(0.5, 1.5);
+        double total = 0;
+        for (size_t i = 0; i < legs.size(); ++i) {
+            double diff =
+                i == 0 ? 0 : std::round(plan.distance * shares[i] / total_share * 10) / 10;
+            if (i + 1 == legs.size()) diff = std::round((plan.distance - total) * 10) / 10;
+            total += diff;
+            int turnpoint = i == 0 ? 0
+                                   : (i + 1 == legs.size() ? turnpoint_count - 1
+                                                           : 1 + dice_.Below(turnpoint_count - 2));
+            Exec(
+                "INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpNrText, ttpTimeGateType, "
+                "ttpDistanceDiff, ttpDistanceTotal) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {I(task_key), I(turnpoint + 1), I(static_cast<int64_t>(i) + 1), T(legs[i].text),
+                 T(legs[i].gate), R(diff), R(std::round(total * 10) / 10)});
+        }
+    }
+
+    int WriteTask(int t) {
+        TTaskPlan plan = PlanOf(t);
+        int key = t + 1;
+        TDateTime day = FirstDay() + t;
+        TDateTime ss_open = day + Hours(12.5);
+        TDateTime ss_close = day + Hours(14.0);
+        TDateTime es_close = plan.kind == TTaskKind::kRaceWithEsClose ? day + Hours(16.0) : 0;
+        bool timed = plan.kind != TTaskKind::kFree;
+        double ss_distance = timed ? plan.distance - 4.5 : 0;
+        std::string name = "Task " + std::to_string(key) + " - " + plan.label;
+        WriteTaskTurnpoints(key, plan);
+
+        int launched = 0, goal = 0, es = 0, landed = 0;
+        double top_distance = 0;
+        for (size_t p = 0; p < pilots_.size(); ++p) {
+            int pilot = pilots_[p].key;
+            double roll = dice_.Uniform(0, 1);
+            std::string status;
+            // Six pilots of the list show every status in every task.
+            static const char* const kForced[] = {"ABS", "NYP", "DF", "DNF", "GOAL", "LO"};
+            int forced = static_cast<int>(p) - 20;
+            if (forced >= 0 && forced < 6) {
+                status = kForced[forced];
+                if (status == "GOAL" && !timed) status = "LO";
+            } else if (roll < 0.03) {
+                status = "ABS";
+            } else if (roll < 0.05) {
+                status = "NYP";
+            } else if (roll < 0.07) {
+                status = "DF";
+            } else if (roll < 0.12) {
+                status = "DNF";
+            } else if (!timed) {
+                status = "LO";
+            } else {
+                status = dice_.Chance(plan.goalShare) ? "GOAL" : "LO";
+            }
+            bool flew = status == "GOAL" || status == "LO";
+
+            TDbValue ss_time = R(0), es_time = R(0), time = R(0), speed = R(0);
+            TDbValue leading = N();
+            double distance = 0;
+            bool reached_es = false;
+            int turnpoints_reached = 0;
+            if (flew) {
+                ++launched;
+                double start = ss_open;
+                if (plan.kind == TTaskKind::kElapsed) start += Hours(dice_.Uniform(0, 1.5));
+                if (plan.kind == TTaskKind::kSpeedRun) start += Hours(dice_.Uniform(0, 1.0));
+                if (plan.kind == TTaskKind::kRace || plan.kind == TTaskKind::kRaceWithEsClose) {
+                    start += Hours(dice_.Uniform(0, 0.2));
+                }
+                if (status == "GOAL") {
+                    ++goal;
+                    distance = plan.distance;
+                    reached_es = true;
+                    turnpoints_reached = 6;
+                    double kmh =
+                        dice_.Uniform(24, 38) * (plan.kind == TTaskKind::kSpeedRun ? 1.1 : 1);
+                    start = WholeSeconds(start);
+                    double arrival = WholeSeconds(start + Hours(ss_distance / kmh));
+                    ss_time = R(start);
+                    es_time = R(arrival);
+                    // Race times count from the start gate, the others from the pilot's start.
+                    double from =
+                        plan.kind == TTaskKind::kElapsed || plan.kind == TTaskKind::kSpeedRun
+                            ? start
+                            : ss_open;
+                    time = R(arrival - from);
+                    speed = R(std::round(ss_distance / ((arrival - from) * 24) * 100) / 100);
+                    leading = R(std::round(dice_.Uniform(0.4, 2.5) * 10000) / 10000);
+                } else {
+                    ++landed;
+                    double reach = timed ? plan.distance * 0.97 : plan.distance * 1.05;
+                    distance = std::round(dice_.Uniform(0.5, reach) * 10) / 10;
+                    turnpoints_reached = static_cast<int>(distance / plan.distance * 5);
+                    if (timed) {
+                        ss_time = R(WholeSeconds(start));
+                        leading = R(std::round(dice_.Uniform(1.5, 6.0) * 10000) / 10000);
+                        // A few reach the end of the speed section but not goal.
+                        if (distance > ss_distance && dice_.Chance(0.5)) {
+                            reached_es = true;
+                            es_time =
+                                R(WholeSeconds(start + Hours(ss_distance / dice_.Uniform(20, 30))));
+                        }
+                    }
+                }
+                if (reached_es) ++es;
+                top_distance = std::max(top_distance, distance);
+            }
+            const TTurnpointData& landing =
+                Turnpoints()[dice_.Below(static_cast<int>(Turnpoints().size()))];
+            double latitude = flew ? landing.latitude + dice_.Uniform(-0.02, 0.02) : 0;
+            double longitude = flew ? landing.longitude + dice_.Uniform(-0.02, 0.02) : 0;
+            std::string comment;
+            int penalty_type = 0;
+            double penalty = 0;
+            int penalty_points = 0;
+            if (flew && dice_.Chance(0.03)) {
+                penalty_type = 1;
+                penalty = 10;
+                penalty_points = 10;
+                comment = "Airspace infringement: 10 points";
+            } else if (flew && dice_.Chance(0.02)) {
+                comment = "Pilot's tracklog incomplete, distance from witness";
+            } else if (status == "DNF" && dice_.Chance(0.3)) {
+                comment = "Stayed on launch: wind too strong";
+            }
+            Exec(
+                "INSERT INTO tblResult (pilPk, tasPk, geoPk, resStatus, resTurnpointsReached, "
+                "resPositionType, resPositionLatitudeDecimal, resPositionLongitudeDecimal, "
+                "resPositionLatitudeDirection, resPositionLongitudeDirection, "
+                "resPositionLatitudeDegree, resPositionLatitudeMinute, resPositionLatitudeSecond, "
+                "resPositionLongitudeDegree, resPositionLongitudeMinute, "
+                "resPositionLongitudeSecond, resPositionEastings, resPositionNorthings, "
+                "resPositionMapZone, resPositionCirceled, resPositionAbsolute, resSSTime, "
+                "resESTime, resTime, resEstimated, resPenaltyValue, resPenaltyType, "
+                "resPenaltyValueAbsolute, resComment, resDirectScore, resDirectPlace, resSpeed, "
+                "resDistance, resDistanceReal, resReachedES, resCommentCompute, resLeadingCoeff) "
+                "VALUES (?, ?, 1, ?, ?, 'CIR', ?, ?, 'N', 'E', ?, ?, ?, ?, ?, ?, ?, ?, 32, 0, 0, "
+                "?, "
+                "?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, 0, ?)",
+                {I(pilot),
+                 I(key),
+                 T(status),
+                 I(turnpoints_reached),
+                 R(latitude),
+                 R(longitude),
+                 R(std::floor(latitude)),
+                 R(std::floor(latitude * 60) - std::floor(latitude) * 60),
+                 R(std::round(std::fmod(latitude * 3600, 60) * 100) / 100),
+                 R(std::floor(longitude)),
+                 R(std::floor(longitude * 60) - std::floor(longitude) * 60),
+                 R(std::round(std::fmod(longitude * 3600, 60) * 100) / 100),
+                 R(flew ? std::round(700000 + (longitude - 11.7) * 77700) : 0),
+                 R(flew ? std::round(5077000 + (latitude - 45.8) * 111200) : 0),
+                 ss_time,
+                 es_time,
+                 time,
+                 I(dice_.Chance(0.01) ? 1 : 0),
+                 R(penalty),
+                 I(penalty_type),
+                 I(penalty_points),
+                 T(comment),
+                 speed,
+                 R(distance),
+                 R(distance),
+                 I(reached_es ? 1 : 0),
+                 leading});
+        }
+        Exec(
+            "INSERT INTO tblTask (tasPk, tasName, tasDate, tasTaskType, tasStartType, "
+            "tasResultsType, tasPositionType, tasDistance, tasSSDistance, tasSSOpen, tasSSClose, "
+            "tasESClose, tasNeedsComputing, tasLastPilotFilter, tasTopDistance, tasTopScore, "
+            "tasPilotsLaunched, tasPilotsTotal, tasPilotsGoal, tasPilotsES, tasPilotsLO) "
+            "VALUES (?, ?, ?, ?, ?, ?, 'CIR', ?, ?, ?, ?, ?, 1, '', ?, 0, ?, ?, ?, ?, ?)",
+            {I(key), T(name), R(day), T(plan.typeText), T(plan.startType), T(plan.resultsType),
+             R(plan.distance), R(ss_distance), R(timed ? ss_open : 0), R(timed ? ss_close : 0),
+             R(es_close), R(top_distance), I(launched), I(static_cast<int64_t>(pilots_.size())),
+             I(goal), I(es), I(landed)});
+        return static_cast<int>(pilots_.size());
+    }
+
+    void WriteFormulaParameters() {
+        Exec("INSERT INTO tblFormulaCompetition (forPk, forParameter) VALUES (1, ?)",
+             {T("10;70;30;2.5;1;2002;1")});
+        // Task flags where they differ from the task type's defaults, and one
+        // that repeats them.
+        for (int t = 0; t < options_.tasks; ++t) {
+            TTaskPlan plan = PlanOf(t);
+            const char* flags = nullptr;
+            if (plan.kind == TTaskKind::kElapsed) flags = "1;1;0;1";
+            if (plan.kind == TTaskKind::kSpeedRun) flags = "1;1;1;1";
+            if (plan.kind == TTaskKind::kFree) flags = "1;0;0;0";
+            if (flags == nullptr) continue;
+            Exec("INSERT INTO tblFormulaTask (fotFormulaID, tasPk, fotParameter) VALUES (1, ?, ?)",
+                 {I(t + 1), T(flags)});
+        }
+    }
+
+    TConnectionBackend& db_;
+    TDemoOptions options_;
+    TDice dice_;
+    std::vector<int> clubs_, teams_, classes_;
+    std::vector<TPilotRow> pilots_;
+    int nations_used_ = 0;
+};
+
+}  // namespace
+
+DString TemplatePath() { return Join(ProgramDirectory(), "Data/Templates/Template.mdb"); }
+
+TDemoSummary WriteDemoCompetition(const char* path, const TDemoOptions& options) {
+    if (path == nullptr || *path == '\0') throw Exception("No file name for the demo competition");
+    if (options.pilots < 1 || options.tasks < 1) {
+        throw Exception("A demo competition needs at least one pilot and one task");
+    }
+    DString template_path = TemplatePath();
+    if (!FileExists(template_path)) {
+        throw Exception(DString("The template competition file ")
+                        << template_path << " is missing");
+    }
+    std::string target(path);
+    std::string temporary = target + ".writing";
+    std::error_code error;
+    fs::remove(temporary, error);
+    if (!fs::copy_file(template_path.Text(), temporary, error)) {
+        throw Exception(DString("Cannot write ")
+                        << temporary.c_str() << ": " << error.message().c_str());
+    }
+    TDemoSummary summary;
+    try {
+        auto db = OpenSqliteBackend(temporary.c_str());
+        db->BeginTransaction();
+        summary = TDemoWriter(*db, options).Write();
+        db->Commit();
+        db.reset();
+        fs::rename(temporary, target);
+    } catch (...) {
+        fs::remove(temporary, error);
+        DString message;
+        CurrentExceptionText(message);
+        throw Exception(DString("Cannot write the demo competition ") << path << ": " << message);
+    }
+    return summary;
+}
