@@ -1,0 +1,382 @@
+// Record sets on both engines: the Access-dialect SQL the module sends,
+// reading by name, NULLs, editing, appending and what may not be edited.
+#include "db/recordset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/exception.h"
+#include "db/backend.h"
+#include "db_support.h"
+#include "support/support.h"
+
+namespace {
+
+using db_testing::Sql;
+
+// Two nations, three pilots (one without origin and glider), two tasks and
+// four results, one of them for the pilot without origin.
+const char* kSmallCompetition =
+    "BEGIN;"
+    "INSERT INTO tblNation VALUES (1, 'CH', 'SUI', 'Switzerland'), (2, 'IT', 'ITA', 'Italy');"
+    "INSERT INTO tblOrigin VALUES (1, 1, 'Valais', 'VS'), (2, 2, 'Veneto', 'VEN');"
+    "INSERT INTO tblManufacturer VALUES (1, 'Ozone');"
+    "INSERT INTO tblGlider VALUES (1, 1, 'Enzo 2', 3);"
+    "INSERT INTO tblGeoDate VALUES (1, 'WGS 84');"
+    "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilSex, oriPk, gliPk) VALUES"
+    " (1, 'Jürg', 'Müller', 1, 1, 1), (2, 'Chiara', 'D''Angelo', 0, 2, 1),"
+    " (3, 'Nobody', 'Known', 1, NULL, NULL);"
+    "INSERT INTO tblTask (tasPk, tasName, tasSSOpen) VALUES (1, 'Task 1', 37814.5),"
+    " (2, 'Task 2', 37815.5);"
+    "INSERT INTO tblResult (resPk, pilPk, tasPk, geoPk, resStatus, resDistanceReal, resPlace,"
+    " resTime, resLeadingCoeff) VALUES"
+    " (1, 1, 1, 1, 'GOAL', 82.4, 1, 0.1, 1.25), (2, 2, 1, NULL, 'LO', 40.5, 2, 0, NULL),"
+    " (3, 3, 1, NULL, 'DNF', 0, 3, 0, NULL), (4, 1, 2, 1, 'LO', 12.5, 1, 0, 2.5);"
+    "INSERT INTO tblTurnpoint VALUES (1, 'A01', 'Monte Grappa'), (2, 'G01', 'Semonzo');"
+    "INSERT INTO tblTaskTurnpoint VALUES (1, 1, 1, 1, 'TO', '', 0, 0),"
+    " (2, 1, 2, 2, 'GOAL', '', 82.4, 82.4), (3, 2, 1, 1, 'TO', '', 0, 0);"
+    "COMMIT;";
+
+// The results query of the scoring load, exactly as the module sends it.
+const char* kResultsQuery =
+    "SELECT tblResult.resPk, tblPilot.pilPk, tblTask.tasPk, tblOrigin.oriPk, tblOrigin.natPk, "
+    "tblPilot.pilFirstName, tblPilot.pilLastName, tblPilot.pilNumber, tblPilot.pilSex, "
+    "tblPilot.avaPk1, tblPilot.avaPk2, tblPilot.avaPk3, tblPilot.avaPk4, tblGlider.gliFAIClass, "
+    "tblResult.resStatus, tblResult.resTurnpointsReached, tblResult.resPositionType, "
+    "tblResult.resPositionLatitudeDecimal, tblResult.resPositionLatitudeDirection, "
+    "tblResult.resPositionLatitudeDegree, tblResult.resPositionLatitudeMinute, "
+    "tblResult.resPositionLatitudeSecond, tblResult.resPositionLongitudeDecimal, "
+    "tblResult.resPositionLongitudeDirection, tblResult.resPositionLongitudeDegree, "
+    "tblResult.resPositionLongitudeMinute, tblResult.resPositionLongitudeSecond, "
+    "tblResult.resPositionEastings, tblResult.resPositionNorthings, "
+    "tblResult.resPositionCirceled, tblResult.resPositionAbsolute, "
+    "tblResult.resPositionMapZone, tblResult.resSSTime, tblResult.resESTime, "
+    "tblResult.resEstimated, tblResult.resPenaltyValue, tblResult.resPenaltyType, "
+    "tblResult.resPenaltyValueAbsolute, tblResult.resComment, tblResult.resDirectScore, "
+    "tblResult.resTime, tblResult.resSpeed,tblResult.resDistance, tblResult.resDistanceReal, "
+    "tblResult.resReachedES, tblResult.resArrivalScore, tblResult.resDepartureScore, "
+    "tblResult.resSpeedScore, tblResult.resDistanceScore, tblResult.resScore, "
+    "tblResult.resCommentCompute, tblResult.resPlaceES, tblResult.resPlace, tblGeoDate.gedName, "
+    "tblResult.resDirectPlace, tblResult.resLeadingCoeff, tblResult.resLeadingScore FROM "
+    "tblTask RIGHT JOIN ((tblOrigin RIGHT JOIN (tblGlider RIGHT JOIN tblPilot ON tblGlider.gliPk "
+    "= tblPilot.gliPk) ON tblOrigin.oriPk = tblPilot.oriPk) RIGHT JOIN (tblGeoDate RIGHT JOIN "
+    "tblResult ON tblGeoDate.gedPk = tblResult.geoPk) ON tblPilot.pilPk = tblResult.pilPk) ON "
+    "tblTask.tasPk = tblResult.tasPk";
+
+// The filtered rescoring's query, with a filter and its ORDER BY.
+const char* kFilteredQuery =
+    "SELECT tblResult.tasPk, tblResult.resPlace, tblResult.resTime, tblResult.resDistanceReal, "
+    "tblResult.resStatus, tblPilot.pilFirstName, tblPilot.pilPk, tblPilot.pilLastName, "
+    "tblOrigin.oriPk, tblOrigin.natPk, tblNation.natCode3 AS natNation, "
+    "tblGlider.gliName AS gliGlider, tblManufacturer.manName AS manManufacturer, "
+    "tblResult.resLeadingCoeff FROM ((tblNation RIGHT JOIN tblOrigin ON tblNation.natPk = "
+    "tblOrigin.natPk) RIGHT JOIN (tblManufacturer RIGHT JOIN (tblGlider RIGHT JOIN tblPilot ON "
+    "tblGlider.gliPk = tblPilot.gliPk) ON tblManufacturer.manPk = tblGlider.manPk) ON "
+    "tblOrigin.oriPk = tblPilot.oriPk) RIGHT JOIN tblResult ON tblPilot.pilPk = tblResult.pilPk"
+    " WHERE ((pilSex)=1) AND ((tblResult.tasPk)=1) Or ((tblResult.tasPk)=2)"
+    " ORDER BY tblResult.resPlace, tblResult.resTime, tblResult.resDistanceReal DESC ,"
+    " tblResult.resStatus DESC;";
+
+class RecordSetOn : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        path_ = db_testing::CopyTemplate(dir_, "competition.mdb");
+        Sql(path_, kSmallCompetition);
+        db_ = GetParam() == 0 ? OpenSqliteBackend(path_.c_str()) : OpenOdbcBackend(path_.c_str());
+    }
+    void TearDown() override {
+        db_.reset();
+        db_testing::ExpectIntact(path_);
+    }
+    void Open(TRecordSet& rs, const char* sql) { rs.Open(*db_, sql); }
+
+    testing_support::TempDir dir_;
+    std::string path_;
+    std::unique_ptr<TConnectionBackend> db_;
+};
+
+TEST_P(RecordSetOn, StandardResultsQueryListsEveryResultOfTheTask) {
+    TRecordSet rs;
+    Open(rs, (std::string(kResultsQuery) + " where tblResult.tasPk=1").c_str());
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_TRUE(rs.HasField("resLeadingScore"));
+    int seen = 0;
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        EXPECT_EQ(rs.AsInteger("tasPk"), 1);
+        if (rs.AsInteger("pilPk") == 3) {
+            // No origin and no glider: still listed, with empty columns.
+            EXPECT_TRUE(rs.IsNull("natPk"));
+            EXPECT_EQ(rs.AsInteger("natPk"), 0);
+            EXPECT_EQ(rs.AsInteger("gliFAIClass"), 0);
+            EXPECT_STREQ(rs.AsString("gedName").Text(), "");
+            EXPECT_STREQ(rs.AsString("resStatus").Text(), "DNF");
+        }
+        if (rs.AsInteger("pilPk") == 1) {
+            EXPECT_STREQ(rs.AsString("pilFirstName").Text(), "Jürg");
+            EXPECT_STREQ(rs.AsString("gedName").Text(), "WGS 84");
+            EXPECT_DOUBLE_EQ(rs.AsFloat("resLeadingCoeff"), 1.25);
+            EXPECT_DOUBLE_EQ(rs.AsFloat("resDistanceReal"), 82.4);
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+TEST_P(RecordSetOn, FilteredQueryWithOrAndOrderByAndAliases) {
+    TRecordSet rs;
+    Open(rs, kFilteredQuery);
+    // Men in task 1, or anybody in task 2; ordered by place, then time.
+    ASSERT_EQ(rs.RecordCount(), 3);
+    std::string order;
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        order += std::to_string(rs.AsInteger("tasPk")) + ":" + rs.AsString("pilLastName").Text() +
+                 ":" + rs.AsString("natNation").Text() + ":" +
+                 rs.AsString("manManufacturer").Text() + " ";
+    }
+    EXPECT_EQ(order, "2:Müller:SUI:Ozone 1:Müller:SUI:Ozone 1:Known:: ");
+}
+
+TEST_P(RecordSetOn, SelectStarWithDoubleQuotedLiteralAndTrailingSemicolon) {
+    TRecordSet rs;
+    Open(rs,
+         "SELECT * FROM tblResult WHERE resStatus = \"GOAL\" Or resStatus = \"LO\" "
+         "ORDER BY resDistanceReal DESC;");
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.AsInteger("resPk"), 1);
+    rs.Next();
+    EXPECT_EQ(rs.AsInteger("resPk"), 2);
+    rs.Next();
+    EXPECT_EQ(rs.AsInteger("resPk"), 4);
+    rs.Next();
+    EXPECT_TRUE(rs.Eof());
+}
+
+TEST_P(RecordSetOn, TurnpointInnerJoinInParentheses) {
+    TRecordSet rs;
+    Open(
+        rs,
+        "SELECT tblTaskTurnpoint.ttpPk, tblTaskTurnpoint.tasPk, tblTurnpoint.trnPk, "
+        "tblTaskTurnpoint.ttpNr, tblTaskTurnpoint.ttpNrText, tblTurnpoint.trnID, "
+        "tblTurnpoint.trnName, tblTaskTurnpoint.ttpTimeGateType, tblTaskTurnpoint.ttpDistanceDiff, "
+        "tblTaskTurnpoint.ttpDistanceTotal, tblTask.tasName FROM tblTask INNER JOIN (tblTurnpoint "
+        "INNER JOIN tblTaskTurnpoint ON tblTurnpoint.trnPk = tblTaskTurnpoint.trnPk) ON "
+        "tblTask.tasPk = tblTaskTurnpoint.tasPk ORDER BY tblTaskTurnpoint.ttpNr;");
+    ASSERT_EQ(rs.RecordCount(), 3);
+    rs.First();
+    EXPECT_EQ(rs.AsInteger("ttpNr"), 1);
+    EXPECT_STREQ(rs.AsString("trnName").Text(), "Monte Grappa");
+}
+
+TEST_P(RecordSetOn, StoredQueriesGiveEveryPilotEveryTask) {
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM rptPilotCompetitionResultPerTask ORDER BY pilPk ASC;");
+    ASSERT_EQ(rs.RecordCount(), 6);
+    double sum_pilot_1 = 0;
+    int rows_pilot_2 = 0;
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        if (rs.AsInteger("pilPk") == 1) sum_pilot_1 += rs.AsFloat("resScore");
+        if (rs.AsInteger("pilPk") == 2) {
+            ++rows_pilot_2;
+            if (rs.AsInteger("tasPk") == 2) {
+                EXPECT_EQ(rs.AsInteger("resScore"), 0);
+            }
+        }
+    }
+    EXPECT_EQ(sum_pilot_1, 0);
+    EXPECT_EQ(rows_pilot_2, 2);
+    TRecordSet nation;
+    Open(nation,
+         "SELECT * FROM rptPilotCompetitionResult WHERE natPk=1 ORDER BY "
+         "pilCompetitionScore DESC;");
+    ASSERT_EQ(nation.RecordCount(), 1);
+    EXPECT_EQ(nation.AsInteger("pilPk"), 1);
+    EXPECT_EQ(nation.AsInteger("pilCompetitionScore"), 0);
+}
+
+TEST_P(RecordSetOn, NamesAreCaseInsensitiveAndTheFirstColumnWins) {
+    TRecordSet rs;
+    Open(rs, "SELECT pilFirstName AS Name, pilLastName AS NAME, pilPk FROM tblPilot WHERE pilPk=2");
+    EXPECT_STREQ(rs.AsString("name").Text(), "Chiara");
+    EXPECT_EQ(rs.AsInteger("PILPK"), 2);
+    EXPECT_EQ(rs.FieldCount(), 3);
+    EXPECT_STREQ(rs.FieldName(1).Text(), "NAME");
+    EXPECT_THROW(rs.AsString("pilSex"), Exception);
+}
+
+TEST_P(RecordSetOn, NullReadsAsEmptyZeroAndFalse) {
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM tblResult WHERE resPk=2");
+    EXPECT_TRUE(rs.IsNull("resLeadingCoeff"));
+    EXPECT_EQ(rs.AsFloat("resLeadingCoeff"), 0);
+    EXPECT_EQ(rs.AsInteger("geoPk"), 0);
+    EXPECT_STREQ(rs.AsString("resComment").Text(), "");
+    EXPECT_FALSE(rs.AsBoolean("resSpeed"));
+    EXPECT_EQ(rs.AsDateTime("resSSTime"), 0);
+}
+
+TEST_P(RecordSetOn, ReadingPastTheEndThrows) {
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM tblPilot WHERE pilPk=99");
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_THROW(rs.AsInteger("pilPk"), Exception);
+    EXPECT_THROW(rs.Edit(), Exception);
+}
+
+TEST_P(RecordSetOn, InvalidSqlThrowsTheEngineMessage) {
+    TRecordSet rs;
+    try {
+        Open(rs, "SELECT * FROM tblNoSuchTable");
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.Message().Text()).find("tblNoSuchTable"), std::string::npos)
+            << e.Message().Text();
+    }
+    EXPECT_FALSE(rs.IsOpen());
+}
+
+TEST_P(RecordSetOn, EditAndPostWritesOnlyThatRow) {
+    TRecordSet rs;
+    Open(rs, "select * from tblResult where resPk=2 and pilPk=2 and tasPk=1");
+    rs.Edit();
+    rs.SetString("resPositionType", "CIR");
+    rs.SetFloat("resScore", 512.25);
+    rs.SetInteger("resPlace", 7);
+    rs.SetBoolean("resReachedES", true);
+    rs.SetDateTime("resSSTime", 37814.55);
+    rs.SetNull("resStatus");
+    rs.SetString("resComment", "Pilot's \"comment\"; DROP TABLE tblResult");
+    rs.Post();
+    EXPECT_DOUBLE_EQ(rs.AsFloat("resScore"), 512.25);
+    EXPECT_EQ(Sql(path_,
+                  "SELECT resScore || ',' || resPlace || ',' || resReachedES || ',' || "
+                  "resPositionType || ',' || resSSTime || ',' || (resStatus IS NULL) || ',' "
+                  "|| resComment FROM tblResult WHERE resPk=2"),
+              "512.25,7,1,CIR,37814.55,1,Pilot's \"comment\"; DROP TABLE tblResult");
+    EXPECT_EQ(Sql(path_, "SELECT count(*) FROM tblResult WHERE resScore IS NOT NULL"), "1");
+}
+
+TEST_P(RecordSetOn, MovingOnPostsThePendingEdit) {
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM tblPilot ORDER BY pilPk ASC;");
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        rs.Edit();
+        rs.SetInteger("pilCompetitionScore", 100 * rs.AsInteger("pilPk"));
+    }
+    EXPECT_EQ(Sql(path_, "SELECT pilCompetitionScore FROM tblPilot ORDER BY pilPk"), "100|200|300");
+}
+
+TEST_P(RecordSetOn, AppendThenPostReadsTheAssignedKey) {
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM tblAttribute ORDER BY attPk");
+    rs.Append();
+    EXPECT_FALSE(rs.Eof());
+    rs.SetString("attName", "Club");
+    rs.Post();
+    int first = rs.AsInteger("attPk");
+    EXPECT_GT(first, 0);
+    rs.Append();
+    rs.SetString("attName", "Żak's Team");
+    rs.Post();
+    EXPECT_EQ(rs.AsInteger("attPk"), first + 1);
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(Sql(path_, "SELECT attPk || '=' || attName FROM tblAttribute ORDER BY attPk"),
+              std::to_string(first) + "=Club|" + std::to_string(first + 1) + "=Żak's Team");
+}
+
+TEST_P(RecordSetOn, AppendKeepsAKeyGivenByTheCaller) {
+    TRecordSet rs;
+    Open(rs, "select * from tblFormulaCompetition where forPk=5");
+    rs.Append();
+    rs.SetInteger("forPk", 5);
+    rs.SetString("forParameter", "0;0;2000");
+    rs.Post();
+    EXPECT_EQ(rs.AsInteger("forPk"), 5);
+    EXPECT_EQ(Sql(path_, "SELECT forParameter FROM tblFormulaCompetition WHERE forPk=5"),
+              "0;0;2000");
+}
+
+struct TReadOnlyCase {
+    const char* name;
+    const char* sql;
+};
+
+class RecordSetRefusesEdits : public ::testing::TestWithParam<std::tuple<int, TReadOnlyCase>> {};
+
+TEST_P(RecordSetRefusesEdits, WhenColumnsDoNotComeFromOneKeyedTable) {
+    testing_support::TempDir dir;
+    std::string path = db_testing::CopyTemplate(dir, "competition.mdb");
+    Sql(path, kSmallCompetition);
+    auto db = std::get<0>(GetParam()) == 0 ? OpenSqliteBackend(path.c_str())
+                                           : OpenOdbcBackend(path.c_str());
+    TRecordSet rs;
+    rs.Open(*db, std::get<1>(GetParam()).sql);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_THROW(rs.Edit(), Exception);
+    EXPECT_THROW(rs.SetInteger("tasPk", 9), Exception);
+    EXPECT_THROW(rs.Append(), Exception);
+    db.reset();
+    EXPECT_EQ(Sql(path, "SELECT group_concat(tasPk) FROM tblResult"), "1,1,1,2");
+}
+
+const TReadOnlyCase kReadOnlyCases[] = {
+    {"Join",
+     "SELECT tblResult.resPk, tblResult.tasPk, tblPilot.pilPk FROM tblResult INNER JOIN "
+     "tblPilot ON tblPilot.pilPk = tblResult.pilPk"},
+    {"Expression", "SELECT resPk, tasPk, resScore + 1 AS plus FROM tblResult"},
+    {"KeyNotSelected", "SELECT tasPk, resStatus FROM tblResult"},
+    {"View", "SELECT * FROM rptPilotCompetitionResultPerTask"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, RecordSetRefusesEdits,
+                         ::testing::Combine(::testing::Values(0, 1),
+                                            ::testing::ValuesIn(kReadOnlyCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).name) + "Method" +
+                                    std::to_string(std::get<0>(info.param));
+                         });
+
+TEST_P(RecordSetOn, WritingAfterTheConnectionClosedThrows) {
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM tblPilot");
+    db_.reset();
+    EXPECT_STREQ(rs.AsString("pilLastName").Text(), "Müller");
+    EXPECT_THROW(rs.SetInteger("pilNumber", 1), Exception);
+}
+
+TEST_P(RecordSetOn, RollbackUndoesAndNestedCommitKeeps) {
+    db_->BeginTransaction();
+    db_->Execute("UPDATE tblPilot SET pilNumber = ? WHERE pilPk = ?",
+                 {TDbValue::Integer(11), TDbValue::Integer(1)});
+    db_->BeginTransaction();
+    db_->Execute("UPDATE tblPilot SET pilNumber = ? WHERE pilPk = ?",
+                 {TDbValue::Integer(22), TDbValue::Integer(2)});
+    db_->Rollback();
+    db_->Commit();
+    EXPECT_EQ(db_->TransactionDepth(), 0);
+    EXPECT_EQ(Sql(path_, "SELECT ifnull(pilNumber, 'NULL') FROM tblPilot ORDER BY pilPk"),
+              "11|NULL|NULL");
+    db_->BeginTransaction();
+    db_->Execute("DELETE FROM tblPilot", {});
+    db_->Rollback();
+    EXPECT_EQ(Sql(path_, "SELECT count(*) FROM tblPilot"), "3");
+}
+
+TEST_P(RecordSetOn, TextsReadLikeTheOldEngineWhateverTheLocale) {
+    testing_support::CommaLocale comma;
+    ASSERT_TRUE(comma.Active());
+    Sql(path_, "UPDATE tblResult SET resComment = '33.9' WHERE resPk = 1");
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM tblResult WHERE resPk = 1");
+    EXPECT_STREQ(rs.AsString("resDistanceReal").Text(), "82.4");
+    EXPECT_STREQ(rs.AsString("resPk").Text(), "1");
+    EXPECT_DOUBLE_EQ(rs.AsFloat("resComment"), 33.9);
+    EXPECT_EQ(rs.AsInteger("resComment"), 34);
+    EXPECT_EQ(rs.AsInteger("resDistanceReal"), 82);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, RecordSetOn, ::testing::Values(0, 1),
+                         [](const auto& info) { return "Method" + std::to_string(info.param); });
+
+}  // namespace
