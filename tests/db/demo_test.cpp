@@ -1,0 +1,195 @@
+// The template file and the demo competition.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "api/module.h"
+#include "base/exception.h"
+#include "db/database.h"
+#include "db/democompetition.h"
+#include "db_support.h"
+#include "support/support.h"
+
+namespace {
+
+using db_testing::Sql;
+
+std::string RunCommand(const std::string& command, int& status) {
+    std::string out;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    status = pclose(pipe);
+    return out;
+}
+
+TEST(Template, HoldsOneCompetitionAndOneInfoRowAndNothingElse) {
+    std::string path = db_testing::BuiltTemplate();
+    db_testing::ExpectIntact(path);
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblCompetition"), "1");
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblDatabaseInfo"), "1");
+    std::string tables = Sql(path,
+                             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
+                             "('tblCompetition', 'tblDatabaseInfo') ORDER BY name");
+    for (size_t at = 0; at <= tables.size();) {
+        size_t end = tables.find('|', at);
+        if (end == std::string::npos) end = tables.size();
+        std::string table = tables.substr(at, end - at);
+        EXPECT_EQ(Sql(path, "SELECT count(*) FROM " + table), "0") << table;
+        at = end + 1;
+    }
+    EXPECT_EQ(Sql(path, "SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name"),
+              "rptPilotCompetitionResult|rptPilotCompetitionResultPerTask");
+}
+
+class Demo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(home_.Path() / "Data/Templates");
+        std::filesystem::copy_file(db_testing::BuiltTemplate(),
+                                   home_.Path() / "Data/Templates/Template.mdb");
+    }
+
+    testing_support::TempDir home_;
+    testing_support::ScopedEnv env_{"VENTALO_HOME", home_.Path().string()};
+    db_testing::MethodReset method_reset_;
+};
+
+TEST_F(Demo, DefaultCompetitionHasEverythingTheReportsShow) {
+    std::string path = home_.File("demo.mdb");
+    TDemoSummary summary = WriteDemoCompetition(path.c_str(), TDemoOptions());
+    EXPECT_EQ(summary.pilots, 90);
+    EXPECT_EQ(summary.nations, 12);
+    EXPECT_EQ(summary.tasks, 5);
+    EXPECT_EQ(summary.results, 450);
+    db_testing::ExpectIntact(path);
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblPilot"), "90");
+    EXPECT_EQ(Sql(path, "SELECT count(DISTINCT natPk) FROM tblPilot JOIN tblOrigin USING (oriPk)"),
+              "12");
+    EXPECT_EQ(Sql(path, "SELECT DISTINCT resStatus FROM tblResult ORDER BY 1"),
+              "ABS|DF|DNF|GOAL|LO|NYP");
+    EXPECT_EQ(Sql(path, "SELECT group_concat(tasTaskType) FROM tblTask ORDER BY tasPk"),
+              "RACE,ELAPSED,SPEEDRUN,FREE,RACE");
+    // Some pilots in goal arrive after the end-of-speed-section close time.
+    EXPECT_NE(Sql(path,
+                  "SELECT count(*) FROM tblResult r JOIN tblTask t USING (tasPk) WHERE "
+                  "t.tasESClose > 0 AND r.resStatus = 'GOAL' AND r.resESTime > t.tasESClose"),
+              "0");
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblTask WHERE tasESClose > 0"), "1");
+    // Every pilot has a value of each of the three attributes of the competition.
+    EXPECT_EQ(Sql(path, "SELECT attPk1 || attPk2 || attPk3 FROM tblCompetition"), "123");
+    EXPECT_EQ(Sql(path,
+                  "SELECT count(*) FROM tblPilot p JOIN tblAttributeValue a1 ON "
+                  "a1.avaPk = p.avaPk1 AND a1.attPk = 1 JOIN tblAttributeValue a2 ON "
+                  "a2.avaPk = p.avaPk2 AND a2.attPk = 2 JOIN tblAttributeValue a3 ON "
+                  "a3.avaPk = p.avaPk3 AND a3.attPk = 3"),
+              "90");
+    EXPECT_NE(Sql(path, "SELECT count(*) FROM tblPilot WHERE pilLastName GLOB '*[^ -~]*'"), "0");
+    EXPECT_NE(Sql(path, "SELECT count(*) FROM tblResult WHERE resPenaltyValueAbsolute > 0"), "0");
+    EXPECT_NE(Sql(path, "SELECT count(*) FROM tblResult WHERE resLeadingCoeff > 0"), "0");
+    EXPECT_EQ(Sql(path, "SELECT forParameter FROM tblFormulaCompetition WHERE forPk = 1"),
+              "10;70;30;2.5;1;2002;1");
+    EXPECT_EQ(Sql(path, "SELECT comFormulaID FROM tblCompetition"), "1");
+    EXPECT_NE(Sql(path, "SELECT count(*) FROM tblFormulaTask"), "0");
+    // Leg distances add up to the task distance.
+    EXPECT_EQ(Sql(path,
+                  "SELECT count(*) FROM tblTask t WHERE abs(t.tasDistance - (SELECT "
+                  "max(ttpDistanceTotal) FROM tblTaskTurnpoint x WHERE x.tasPk = t.tasPk)) "
+                  "> 0.05"),
+              "0");
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM rptPilotCompetitionResultPerTask"), "450");
+}
+
+TEST_F(Demo, SameOptionsGiveTheSameCompetition) {
+    const char* dump =
+        "SELECT group_concat(pilFirstName || pilLastName || avaPk1 || gliPk) FROM tblPilot;"
+        "SELECT group_concat(resStatus || resDistance || resSSTime || resESTime || "
+        "ifnull(resLeadingCoeff, '')) FROM tblResult";
+    std::string a = home_.File("a.mdb"), b = home_.File("b.mdb"), c = home_.File("c.mdb");
+    WriteDemoCompetition(a.c_str(), TDemoOptions());
+    WriteDemoCompetition(b.c_str(), TDemoOptions());
+    TDemoOptions other;
+    other.seed = 7;
+    WriteDemoCompetition(c.c_str(), other);
+    EXPECT_EQ(Sql(a, dump), Sql(b, dump));
+    EXPECT_NE(Sql(a, dump), Sql(c, dump));
+}
+
+TEST_F(Demo, LargerCompetitionsForBenchmarks) {
+    std::string path = home_.File("big.mdb");
+    TDemoOptions options;
+    options.pilots = 200;
+    options.tasks = 12;
+    TDemoSummary summary = WriteDemoCompetition(path.c_str(), options);
+    EXPECT_EQ(summary.results, 2400);
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblResult"), "2400");
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM rptPilotCompetitionResultPerTask"), "2400");
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblTask"), "12");
+    db_testing::ExpectIntact(path);
+}
+
+TEST_F(Demo, MissingTemplateIsAClearErrorAndLeavesTheTargetAlone) {
+    std::filesystem::remove(home_.Path() / "Data/Templates/Template.mdb");
+    std::string path = home_.File("keep.mdb");
+    testing_support::WriteFile(path, "keep me");
+    try {
+        WriteDemoCompetition(path.c_str(), TDemoOptions());
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.Message().Text()).find("Template.mdb is missing"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(testing_support::ReadFile(path), "keep me");
+}
+
+TEST_F(Demo, OpensInTheModuleOnBothMethods) {
+    std::string path = home_.File("demo.mdb");
+    WriteDemoCompetition(path.c_str(), TDemoOptions());
+    TModuleScope module;
+    for (int method : {0, 1}) {
+        db_testing::UseMethod(method);
+        TBasedatos_RACE& db = ModuleDatabase();
+        DString error;
+        ASSERT_TRUE(db.Open(TStringNomFitx(path.c_str()), error)) << error.Text();
+        TRecordSet rs;
+        bool ok = false;
+        db.creadata_query(ok, "SELECT * FROM tblPilot ORDER BY pilPk ASC;", error, &rs);
+        ASSERT_TRUE(ok) << error.Text();
+        EXPECT_EQ(rs.RecordCount(), 90);
+        db.Close();
+    }
+}
+
+TEST_F(Demo, OpensInTheSqliteShell) {
+    std::string path = home_.File("demo.mdb");
+    WriteDemoCompetition(path.c_str(), TDemoOptions());
+    int status = -1;
+    std::string out =
+        RunCommand("sqlite3 '" + path +
+                       "' 'PRAGMA integrity_check; SELECT count(*) FROM tblPilot; SELECT "
+                       "count(*) FROM rptPilotCompetitionResult;'",
+                   status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "ok\n90\n90\n");
+}
+
+TEST_F(Demo, CommandRefusesAnExistingFileUnlessForced) {
+    std::string tool = std::string(VENTALO_BUILD_DIR) + "/ventalo";
+    std::string path = home_.File("cli.mdb");
+    testing_support::WriteFile(path, "old");
+    int status = -1;
+    std::string out = RunCommand("'" + tool + "' demo '" + path + "'", status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("exists; give --force to replace it"), std::string::npos) << out;
+    EXPECT_EQ(testing_support::ReadFile(path), "old");
+    out = RunCommand("'" + tool + "' demo '" + path + "' --force --pilots 30 --tasks 2", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("30 pilots from 12 nations, 2 tasks, 60 results"), std::string::npos) << out;
+    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblResult"), "60");
+}
+
+}  // namespace
