@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/exception.h"
@@ -10,15 +11,90 @@ namespace {
 
 std::atomic<int> g_busy_timeout_ms{5000};
 
-std::string Lower(const std::string& text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
+std::string Lower(const std::string& text) { return LowerName(text); }
 
 std::string Savepoint(int depth) { return "vt_savepoint" + std::to_string(depth); }
 
 }  // namespace
+
+std::string LowerName(const std::string& name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+bool ParameterizeIntegerComparisons(const std::string& sql, std::string& shape,
+                                    std::vector<int64_t>& values) {
+    shape.clear();
+    values.clear();
+    shape.reserve(sql.size());
+    char last = '\0';  // the last character outside blanks, quotes and comments
+    size_t i = 0, n = sql.size();
+    auto is_word = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    while (i < n) {
+        char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            char close = c == '[' ? ']' : c;
+            size_t end = i + 1;
+            for (;;) {
+                end = sql.find(close, end);
+                if (end == std::string::npos) {
+                    end = n;
+                    break;
+                }
+                // A doubled quote stays inside the quotes.
+                if (close != ']' && end + 1 < n && sql[end + 1] == close) {
+                    end += 2;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+            shape.append(sql, i, end - i);
+            last = close;
+            i = end;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            size_t end = sql.find('\n', i);
+            end = end == std::string::npos ? n : end;
+            shape.append(sql, i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            size_t end = sql.find("*/", i + 2);
+            end = end == std::string::npos ? n : end + 2;
+            shape.append(sql, i, end - i);
+            i = end;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) && last == '=') {
+            size_t end = i;
+            while (end < n && std::isdigit(static_cast<unsigned char>(sql[end]))) ++end;
+            bool whole = (end >= n || (!is_word(sql[end]) && sql[end] != '.')) && end - i <= 18;
+            if (whole) {
+                values.push_back(std::strtoll(sql.c_str() + i, nullptr, 10));
+                shape += '?';
+            } else {
+                while (end < n && (is_word(sql[end]) || sql[end] == '.')) ++end;
+                shape.append(sql, i, end - i);
+            }
+            last = '0';
+            i = end;
+        } else if (is_word(c)) {
+            size_t end = i;
+            while (end < n && is_word(sql[end])) ++end;
+            shape.append(sql, i, end - i);
+            last = 'a';
+            i = end;
+        } else {
+            shape += c;
+            if (!std::isspace(static_cast<unsigned char>(c))) last = c;
+            ++i;
+        }
+    }
+    return !values.empty();
+}
 
 void SetBusyTimeout(int milliseconds) { g_busy_timeout_ms = milliseconds < 0 ? 0 : milliseconds; }
 
@@ -94,13 +170,10 @@ void TConnectionBackend::RollbackOpenTransaction() noexcept {
     }
 }
 
-bool TConnectionBackend::TableInfo(const std::string& table, TDbTableInfo& info) {
+const TDbTableInfo* TConnectionBackend::TableInfo(const std::string& table) {
     std::string key = Lower(table);
     auto found = tables_.find(key);
-    if (found != tables_.end()) {
-        info = found->second;
-        return !info.columns.empty();
-    }
+    if (found != tables_.end()) return found->second.columns.empty() ? nullptr : &found->second;
     TDbRows rows;
     DString sql;
     sql << "PRAGMA table_info(" << QuoteIdentifier(table).c_str() << ")";
@@ -120,6 +193,7 @@ bool TConnectionBackend::TableInfo(const std::string& table, TDbTableInfo& info)
             const TDbValue& name = rows.cells[r * width + name_at];
             const TDbValue& type = rows.cells[r * width + type_at];
             const TDbValue& pk = rows.cells[r * width + pk_at];
+            read.columnIndex.emplace(LowerName(name.text), static_cast<int>(read.columns.size()));
             read.columns.push_back(name.text);
             bool is_key = pk.kind == TDbValue::Kind::kInteger ? pk.integer > 0
                                                               : std::atoi(pk.text.c_str()) > 0;
@@ -134,7 +208,6 @@ bool TConnectionBackend::TableInfo(const std::string& table, TDbTableInfo& info)
             read.keyIsRowId = false;
         }
     }
-    tables_[key] = read;
-    info = read;
-    return !read.columns.empty();
+    TDbTableInfo& stored = tables_[key] = std::move(read);
+    return stored.columns.empty() ? nullptr : &stored;
 }

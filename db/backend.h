@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/dstring.h"
@@ -69,6 +70,8 @@ struct TDbRows {
 // What the record sets need to know about a base table.
 struct TDbTableInfo {
     std::vector<std::string> columns;
+    // Lower-case column name -> position in columns.
+    std::unordered_map<std::string, int> columnIndex;
     // The one primary-key column; empty when the table has none or a
     // composite key.
     std::string primaryKey;
@@ -101,9 +104,10 @@ public:
     void Rollback();
     int TransactionDepth() const { return depth_; }
 
-    // Columns and primary key of a table (cached per connection). Returns
-    // false when there is no such table.
-    bool TableInfo(const std::string& table, TDbTableInfo& info);
+    // Columns and primary key of a table (cached per connection, valid until
+    // ForgetTableInfo or the connection closes); null when there is no such
+    // table.
+    const TDbTableInfo* TableInfo(const std::string& table);
 
     // Tells the connection that the schema may have changed.
     void ForgetTableInfo() { tables_.clear(); }
@@ -143,5 +147,16 @@ DString LockedMessage(const char* engine_message);
 // True when an engine message says the database was locked or busy.
 bool IsLockedError(const char* engine_message);
 
-// sql with every '"' doubled, inside double quotes: an identifier.
+// Turns every whole-number literal that directly follows '=' (outside
+// quotes and comments) into a '?' parameter: "... where resPk=12" gives the
+// shape "... where resPk=?" and the value 12. Binding such a value compares
+// exactly as the literal does. Returns false when there is none.
+bool ParameterizeIntegerComparisons(const std::string& sql, std::string& shape,
+                                    std::vector<int64_t>& values);
+
+// The name with ASCII letters in lower case (names are matched
+// case-insensitively, as the old engine did).
+std::string LowerName(const std::string& name);
+
+// name with every '"' doubled, inside double quotes: an identifier.
 std::string QuoteIdentifier(const std::string& name);

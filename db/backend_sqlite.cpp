@@ -40,14 +40,25 @@ public:
 
     void Query(const DString& sql, TDbRows& rows) override {
         rows = TDbRows();
+        std::string text(sql.Text() ? sql.Text() : "");
+        // The same query with other key values reuses one prepared statement
+        // (a scoring write-back opens one row by its keys 800 times).
+        std::string shape;
+        std::vector<int64_t> values;
         sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db_, sql.Text() ? sql.Text() : "", -1, &stmt, &tail);
-        if (rc != SQLITE_OK) Fail(rc);
-        if (stmt == nullptr) throw Exception("The SQL text holds no statement");
-        TStatementGuard guard{stmt};
-        if (!OnlySeparatorsLeft(tail))
-            throw Exception("The SQL text holds more than one statement");
+        if (ParameterizeIntegerComparisons(text, shape, values)) stmt = TryPrepared(shape);
+        if (stmt == nullptr) {
+            values.clear();
+            stmt = Prepared(text);
+        }
+        TResetGuard guard{stmt};
+        for (size_t i = 0; i < values.size(); ++i) {
+            sqlite3_bind_int64(stmt, static_cast<int>(i) + 1, values[i]);
+        }
+        int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
+        // Read after the first step: a statement prepared before a change of
+        // the schema is prepared again there.
         int width = sqlite3_column_count(stmt);
         rows.columns.resize(width);
         for (int i = 0; i < width; ++i) {
@@ -56,13 +67,11 @@ public:
             column.baseTable = Text(sqlite3_column_table_name(stmt, i));
             column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
         }
-        for (;;) {
-            rc = sqlite3_step(stmt);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) Fail(rc);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             for (int i = 0; i < width; ++i) rows.cells.push_back(Column(stmt, i));
             ++rows.rowCount;
         }
+        if (rc != SQLITE_DONE) Fail(rc);
     }
 
     int64_t Execute(const std::string& sql, const std::vector<TDbValue>& params) override {
@@ -107,9 +116,14 @@ protected:
     }
 
 private:
-    struct TStatementGuard {
+    // A cached statement must be reset after use, or it keeps the file's
+    // read lock.
+    struct TResetGuard {
         sqlite3_stmt* stmt;
-        ~TStatementGuard() { sqlite3_finalize(stmt); }
+        ~TResetGuard() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
     };
 
     static bool OnlySeparatorsLeft(const char* tail) {
@@ -147,16 +161,46 @@ private:
         throw Exception(message);
     }
 
+    // The cached statement for sql; throws the engine's message when sql
+    // is not one valid statement.
     sqlite3_stmt* Prepared(const std::string& sql) {
+        std::string error;
+        sqlite3_stmt* stmt = Prepare(sql, error);
+        if (stmt == nullptr) throw Exception(error.c_str());
+        return stmt;
+    }
+
+    // The same, but null when sql cannot be prepared.
+    sqlite3_stmt* TryPrepared(const std::string& sql) {
+        std::string error;
+        return Prepare(sql, error);
+    }
+
+    sqlite3_stmt* Prepare(const std::string& sql, std::string& error) {
         auto found = cache_.find(sql);
         if (found != cache_.end()) {
             order_.splice(order_.begin(), order_, positions_[sql]);
             return found->second;
         }
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK) Fail(rc);
-        if (stmt == nullptr) throw Exception("The SQL text holds no statement");
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            int primary = rc & 0xff;
+            error = primary == SQLITE_BUSY || primary == SQLITE_LOCKED
+                        ? LockedMessage(sqlite3_errmsg(db_)).Text()
+                        : sqlite3_errmsg(db_);
+            return nullptr;
+        }
+        if (stmt == nullptr) {
+            error = "The SQL text holds no statement";
+            return nullptr;
+        }
+        if (!OnlySeparatorsLeft(tail)) {
+            sqlite3_finalize(stmt);
+            error = "The SQL text holds more than one statement";
+            return nullptr;
+        }
         if (cache_.size() >= kStatementCacheSize) {
             const std::string& oldest = order_.back();
             sqlite3_finalize(cache_[oldest]);

@@ -36,8 +36,7 @@ bool SameFile(const DString& a, const DString& b) {
 DString MissingRaceTables(TConnectionBackend& db) {
     DString missing("");
     for (const char* table : kRaceTables) {
-        TDbTableInfo info;
-        if (db.TableInfo(table, info)) continue;
+        if (db.TableInfo(table) != nullptr) continue;
         if (!missing.IsEmpty()) missing << ", ";
         missing << table;
     }

@@ -14,14 +14,17 @@
 
 namespace {
 
-std::string Lower(const char* text) {
-    std::string lower(text == nullptr ? "" : text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
+std::string Lower(const char* text) { return LowerName(text == nullptr ? "" : text); }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return Lower(a.c_str()) == Lower(b.c_str());
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 // A number written as text, read with '.' as the decimal point whatever the
@@ -77,6 +80,8 @@ struct TRecordSet::State {
     int keyColumn = -1;
     bool keyIsRowId = false;
     std::vector<std::string> baseColumns;  // per result column
+    std::vector<int> baseIndex;            // per result column: position in the table
+    int tableWidth = 0;
 
     int Column(const char* name) const {
         auto found = index.find(Lower(name));
@@ -122,21 +127,25 @@ struct TRecordSet::State {
             if (!SameName(column.baseTable, table))
                 return "its columns come from more than one table";
         }
-        TDbTableInfo info;
-        if (!LiveConnection().TableInfo(table, info)) return "the table " + table + " is unknown";
+        const TDbTableInfo* found_info = LiveConnection().TableInfo(table);
+        if (found_info == nullptr) return "the table " + table + " is unknown";
+        const TDbTableInfo& info = *found_info;
         if (info.primaryKey.empty()) return "the table " + table + " has no primary key";
         key = info.primaryKey;
         keyIsRowId = info.keyIsRowId;
         baseColumns.assign(width, std::string());
+        baseIndex.assign(width, -1);
+        tableWidth = static_cast<int>(info.columns.size());
         for (int i = 0; i < width; ++i) {
             const TDbColumn& column = rows.columns[i];
             // A driver that cannot see through an alias reports the alias as
             // the base column; only real columns of the table may be written.
-            for (const std::string& name : info.columns) {
-                if (SameName(name, column.baseColumn)) baseColumns[i] = name;
-            }
-            if (baseColumns[i].empty())
+            auto found = info.columnIndex.find(LowerName(column.baseColumn));
+            if (found == info.columnIndex.end()) {
                 return "the column " + column.name + " is not a column of " + table;
+            }
+            baseIndex[i] = found->second;
+            baseColumns[i] = info.columns[found->second];
             if (keyColumn < 0 && SameName(baseColumns[i], key)) keyColumn = i;
         }
         if (keyColumn < 0) return "the key column " + key + " of " + table + " is not selected";
@@ -167,11 +176,11 @@ struct TRecordSet::State {
     // naming it wins), in the order of the result.
     std::vector<int> ChangedColumns() const {
         std::vector<int> columns;
+        std::vector<char> seen(tableWidth, 0);
         for (int i = 0; i < width; ++i) {
-            if (!changed[i]) continue;
-            bool seen = false;
-            for (int j : columns) seen = seen || SameName(baseColumns[j], baseColumns[i]);
-            if (!seen) columns.push_back(i);
+            if (!changed[i] || seen[baseIndex[i]]) continue;
+            seen[baseIndex[i]] = 1;
+            columns.push_back(i);
         }
         return columns;
     }
@@ -219,7 +228,7 @@ struct TRecordSet::State {
             if (keyIsRowId && buffer[keyColumn].IsNull()) {
                 TDbValue assigned = TDbValue::Integer(db.LastInsertId());
                 for (int i = 0; i < width; ++i) {
-                    if (SameName(baseColumns[i], key)) buffer[i] = assigned;
+                    if (baseIndex[i] == baseIndex[keyColumn]) buffer[i] = assigned;
                 }
             }
             rows.cells.insert(rows.cells.end(), buffer.begin(), buffer.end());
@@ -243,6 +252,7 @@ void TRecordSet::Open(TConnectionBackend& connection, const DString& sql) {
     auto state = std::make_unique<State>();
     connection.Query(sql, state->rows);
     state->width = static_cast<int>(state->rows.columns.size());
+    state->index.reserve(state->width);
     for (int i = 0; i < state->width; ++i) {
         state->index.emplace(Lower(state->rows.columns[i].name.c_str()), i);
     }

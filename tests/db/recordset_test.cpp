@@ -380,3 +380,60 @@ INSTANTIATE_TEST_SUITE_P(Both, RecordSetOn, ::testing::Values(0, 1),
                          [](const auto& info) { return "Method" + std::to_string(info.param); });
 
 }  // namespace
+
+namespace {
+
+struct TShapeCase {
+    const char* sql;
+    const char* shape;  // nullptr: nothing is turned into a parameter
+    std::vector<int64_t> values;
+};
+
+class QueryShape : public ::testing::TestWithParam<TShapeCase> {};
+
+TEST_P(QueryShape, OnlyWholeNumbersAfterAnEqualsSignBecomeParameters) {
+    std::string shape;
+    std::vector<int64_t> values;
+    bool changed = ParameterizeIntegerComparisons(GetParam().sql, shape, values);
+    EXPECT_EQ(changed, GetParam().shape != nullptr);
+    if (changed) {
+        EXPECT_EQ(shape, GetParam().shape);
+        EXPECT_EQ(values, GetParam().values);
+    }
+}
+
+const TShapeCase kShapeCases[] = {
+    {"select * from tblResult where resPk=12 and pilPk= 3 and tasPk =1",
+     "select * from tblResult where resPk=? and pilPk= ? and tasPk =?",
+     {12, 3, 1}},
+    {"WHERE ((natPk)=5) AND ((avaPk2)=17) Or ((tblResult.tasPk)=3)",
+     "WHERE ((natPk)=?) AND ((avaPk2)=?) Or ((tblResult.tasPk)=?)",
+     {5, 17, 3}},
+    {"SELECT * FROM t WHERE a >= 4", "SELECT * FROM t WHERE a >= ?", {4}},
+    {"SELECT * FROM t WHERE a='x=1' AND \"b=2\"=3",
+     "SELECT * FROM t WHERE a='x=1' AND \"b=2\"=?",
+     {3}},
+    {"SELECT * FROM t WHERE a='it''s =1'", nullptr, {}},
+    {"SELECT * FROM t WHERE a=1.5 OR b=2e3 OR c=-4 OR d=0x10", nullptr, {}},
+    {"SELECT * FROM t ORDER BY 1 LIMIT 5", nullptr, {}},
+    {"SELECT * FROM t -- a=1\n WHERE b=2", "SELECT * FROM t -- a=1\n WHERE b=?", {2}},
+    {"SELECT * FROM t WHERE a=99999999999999999999", nullptr, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QueryShape, ::testing::ValuesIn(kShapeCases));
+
+// The same query with other keys reuses a statement; the answers must be
+// those of each query's own keys.
+TEST_P(RecordSetOn, RepeatedQueriesWithOtherKeysReadTheirOwnRows) {
+    for (int key : {1, 2, 3, 4, 1}) {
+        TRecordSet rs;
+        Open(rs, ("select * from tblResult where resPk=" + std::to_string(key)).c_str());
+        ASSERT_EQ(rs.RecordCount(), 1);
+        EXPECT_EQ(rs.AsInteger("resPk"), key);
+    }
+    TRecordSet rs;
+    Open(rs, "SELECT * FROM tblResult WHERE resStatus='x=1' OR resPk=2");
+    EXPECT_EQ(rs.RecordCount(), 1);
+}
+
+}  // namespace
