@@ -1,0 +1,11 @@
+// Escaping of outside texts for the two languages the reports write.
+#pragma once
+
+#include "base/dstring.h"
+
+// The text with &, <, > and " replaced by their HTML entities.
+DString EscapeHtmlText(const DString& text);
+
+// The text as an SQL string literal: in single quotes, with every single
+// quote doubled.
+DString QuoteSqlLiteral(const DString& text);
