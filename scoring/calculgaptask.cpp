@@ -1,0 +1,196 @@
+#include "scoring/calculgaptask.h"
+
+#include <cmath>
+#include <map>
+
+#include "base/exception.h"
+#include "db/database.h"
+#include "db/recordset.h"
+#include "reports/reportquery.h"
+#include "scoring/gapcore.h"
+
+namespace {
+
+// Fixed parameters of the rescoring.
+constexpr TDateTime kNominalTime = 0.0625;  // 1.5 hours
+constexpr double kNominalGoal = 10;
+constexpr double kNominalDistance = 30;
+constexpr double kMinimumDistance = 3;
+constexpr double kLeadingTimeFactor = 1200;
+constexpr double kLeadingDistance = 2000;
+
+// 23:59:59 of day 0: the arrival of a pilot whose times lie before the start.
+constexpr TDateTime kEndOfDay = 86399.0 / 86400.0;
+
+const char* const kFilteredResultsQuery =
+    "SELECT tblResult.tasPk, tblResult.resPlace, tblResult.resTime, tblResult.resDistanceReal, "
+    "tblResult.resStatus, tblResult.resReachedES, tblResult.resPlaceES, tblPilot.pilFirstName, "
+    "tblPilot.pilPk, tblPilot.pilLastName, tblPilot.pilSex, tblPilot.pilSponsor, "
+    "tblOrigin.oriPk, tblOrigin.natPk, tblPilot.avaPk1, tblPilot.avaPk2, tblPilot.avaPk3, "
+    "tblPilot.avaPk4, tblOrigin.oriRegion, tblOrigin.oriRegionShort, tblNation.natCode3 AS "
+    "natNation, tblPilot.pilNumber, tblGlider.gliName AS gliGlider, tblManufacturer.manName AS "
+    "manManufacturer, tblGlider.gliFAIClass, tblResult.resSpeed, tblResult.resDistance, "
+    "tblResult.resSSTime, tblResult.resESTime, tblResult.resEstimated, "
+    "tblResult.resArrivalScore, tblResult.resDepartureScore, tblResult.resSpeedScore, "
+    "tblResult.resDistanceScore, tblResult.resScore, tblResult.resPenaltyValueAbsolute, "
+    "tblResult.resComment, tblResult.resCommentCompute, tblResult.resLeadingCoeff FROM "
+    "((tblNation RIGHT JOIN tblOrigin ON tblNation.natPk = tblOrigin.natPk) RIGHT JOIN "
+    "(tblManufacturer RIGHT JOIN (tblGlider RIGHT JOIN tblPilot ON tblGlider.gliPk = "
+    "tblPilot.gliPk) ON tblManufacturer.manPk = tblGlider.manPk) ON tblOrigin.oriPk = "
+    "tblPilot.oriPk) RIGHT JOIN tblResult ON tblPilot.pilPk = tblResult.pilPk";
+
+// The start of the speed section of a task, read once per task of the run.
+class TStartOpenings {
+public:
+    TDateTime Of(int32_t taskKey) {
+        auto found = openings_.find(taskKey);
+        if (found != openings_.end()) return found->second;
+        DString sql;
+        sql << "SELECT * FROM tblTask"
+            << " WHERE tasPk =" << taskKey << ";";
+        TRecordSet task;
+        OpenQuery(sql, task);
+        task.First();
+        TDateTime open = task.Eof() ? 0 : task.AsDateTime("tasSSOpen");
+        openings_.emplace(taskKey, open);
+        return open;
+    }
+
+private:
+    std::map<int32_t, TDateTime> openings_;
+};
+
+TCorePilot CorePilotOf(const TRecordSet& row, TDateTime open) {
+    DString status = row.AsString("resStatus");
+    bool goal = status == "GOAL";
+    TDateTime ssTime = row.AsDateTime("resSSTime");
+    TDateTime esTime = row.AsDateTime("resESTime");
+
+    TCorePilot p;
+    p.pilotKey = row.AsInteger("pilPk");
+    p.present = status == "DNF" || status == "LO" || goal;
+    p.flew = status == "LO" || goal;
+    p.started = true;
+    p.arrived = p.inGoal = goal;
+    p.distance = p.distance2 = RoundedInteger(row, "resDistanceReal");
+    bool startedBeforeOpening = ssTime <= open;
+    p.start = startedBeforeOpening ? open : ssTime;
+    p.startTime = ssTime;
+    p.arrival = startedBeforeOpening && esTime < open ? kEndOfDay : esTime;
+    p.area = goal ? (esTime - ssTime) * 0.5 * p.distance : -1;
+    p.leadingCoeff = row.AsFloat("resLeadingCoeff");
+    return p;
+}
+
+// Counts and first times the run keeps beside the core.
+void CountRow(const TRecordSet& row, TFormParams& s) {
+    DString status = row.AsString("resStatus");
+    if (status == "DNF") s.NumDNF += 1;
+    if (status == "ABS" || status == "DF" || status == "NYP") s.NumABS += 1;
+    if (status != "GOAL") return;
+    TDateTime ssTime = row.AsDateTime("resSSTime");
+    TDateTime esTime = row.AsDateTime("resESTime");
+    if (ssTime < s.FirstStartTime) s.FirstStartTime = ssTime;
+    if (esTime < s.FirstESTime) {
+        s.FirstESTime = esTime;
+        DString pilot;
+        pilot << "(" << row.AsString("pilFirstName") << " " << row.AsString("pilLastName") << ")";
+        s.FirstESPilot = pilot;
+    }
+}
+
+// Hours and minutes of a time span, the seconds (rounded) left out.
+double WholeMinutesInHours(TDateTime span) {
+    auto seconds = static_cast<int64_t>(std::llround(span * 86400));
+    int64_t hours = seconds / 3600;
+    int64_t minutes = seconds % 3600 / 60;
+    return static_cast<double>(hours) + static_cast<double>(minutes) / 60;
+}
+
+}  // namespace
+
+bool CalculGapTask(TPCarpeta& folders, int32_t taskKey, TFormParams& statistics,
+                   const DString& filter) {
+    if (taskKey <= 0) throw Exception("The filtered GAP rescoring was given no task to score");
+
+    ResetCore();
+    SetCoreParameters(kNominalTime, kNominalGoal, kNominalDistance, kMinimumDistance);
+    SetLeadingTime(kLeadingTimeFactor);
+    SetLeadingDistance(kLeadingDistance);
+
+    // The task condition is added to the filter (grouped, so that task
+    // alternatives inside the filter cannot widen it): the core must see one
+    // task only.
+    DString sql = kFilteredResultsQuery;
+    sql << " WHERE ";
+    if (!filter.IsEmpty()) sql << "(" << filter << ") AND ";
+    sql << "((tblResult.tasPk)=" << taskKey << ")";
+    sql << " ORDER BY tblResult.resPlace, tblResult.resTime, tblResult.resDistanceReal DESC ,"
+        << " tblResult.resStatus DESC;";
+    TRecordSet rows;
+    OpenRegisteredQuery(folders, "Result", sql, rows);
+
+    TFormParams& s = statistics;
+    s.NumDNF = s.NumABS = s.SumDistance = s.MeanDistance = s.BestDistance = s.BestSpeed = 0;
+    s.BestTime = s.FirstESTime = 0;
+    s.FirstStartTime = s.FirstESTime = 0.9999;
+
+    TStartOpenings openings;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        AddCorePilot(CorePilotOf(rows, openings.Of(rows.AsInteger("tasPk"))));
+        CountRow(rows, s);
+    }
+    if (!ComputeCore()) return false;
+
+    DString writeSql;
+    writeSql << "SELECT * FROM tblResult"
+             << " WHERE tasPk=" << taskKey << " ORDER BY tblResult.resPlace, tblResult.resTime,"
+             << " tblResult.resDistanceReal DESC, tblResult.resStatus DESC;";
+    TRecordSet results;
+    OpenRegisteredQuery(folders, "Result", writeSql, results);
+    {
+        TTransaction transaction(ModuleDatabase());
+        for (results.First(); !results.Eof(); results.Next()) {
+            if (results.AsInteger("tasPk") != taskKey) continue;
+            const TCorePilot* p = FindCorePilot(results.AsInteger("pilPk"));
+            if (p == nullptr) continue;
+            results.Edit();
+            results.SetFloat("resDepartureScore", p->leadingPoints);
+            results.SetFloat("resSpeedScore", p->speedPoints);
+            results.SetFloat("resDistanceScore", p->distancePoints);
+            results.SetFloat("resScore", p->total);
+            results.SetFloat("resArrivalScore", p->arrivalPoints);
+            results.Post();
+        }
+        transaction.Commit();
+    }
+
+    const TCoreResults& r = CoreResults();
+    s.LaunchValidity = r.launchValidity;
+    s.DistanceValidity = r.distanceValidity;
+    s.TimeValidity = r.timeValidity;
+    s.DayQuality = r.dayQuality;
+    s.DistanceWeight = r.distanceWeight;
+    s.AvailDistance = r.availDistance;
+    s.AvailArrival = r.availArrival;
+    s.AvailDeparture = r.availDeparture;
+    s.AvailSpeed = r.availSpeed;
+    s.NumPresent = r.present;
+    s.NumFlying = r.flew;
+    s.NumGoal = r.goal;
+    s.NumES = r.inTime;
+    s.BestDistance = r.bestDistance;
+    s.MeanDistance = r.bestNonGoalDistance;
+    s.SumDistance = r.sumDistance;
+    // Without an arrival the core's best time keeps its start value.
+    s.BestTime = r.arrived > 0 ? r.bestTime : 0;
+    s.MinDistance = kMinimumDistance;
+    s.NominalDistance = kNominalDistance;
+    s.NominalGoal = kNominalGoal;
+    s.NominalTime = kNominalTime;
+    s.AvailTotal = r.availDistance + r.availArrival + r.availDeparture + r.availSpeed;
+    s.NumResults = s.NumABS + s.NumPresent;
+    double hours = WholeMinutesInHours(s.BestTime);
+    s.BestSpeed = hours > 0 ? s.BestDistance / hours : 0;
+    return true;
+}

@@ -1,0 +1,148 @@
+#include "scoring/calculgaptask.h"
+
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "base/exception.h"
+#include "support/teamcompetition.h"
+
+namespace {
+
+constexpr double kHour = 1.0 / 24;
+constexpr double kMinute = 1.0 / 1440;
+
+std::string Exact(double x) {
+    std::ostringstream text;
+    text << std::setprecision(17) << x;
+    return text.str();
+}
+
+// Task 1 becomes the task of the GAP core's own tests: Ana (1) and Dan (4)
+// in goal, Carl (3) and Eve (5) landed at 20 and 10 with stored leading
+// coefficients, Gus (7) DNF, Bea (2) ABS. Task 2 keeps its scores.
+class FilteredRescoring : public TeamCompetition {
+protected:
+    void SetUp() override {
+        TeamCompetition::SetUp();
+        if (HasFatalFailure()) return;
+        std::string sql =
+            "DELETE FROM tblResult WHERE pilPk = 6 AND tasPk = 1;"
+            "UPDATE tblResult SET resDistanceReal = 50.4, resSSTime = 0.5, resESTime = 0.5 + " +
+            Exact(kHour) +
+            " WHERE pilPk = 1 AND tasPk = 1;"
+            "UPDATE tblResult SET resDistanceReal = 50, resSSTime = 0.5 + " +
+            Exact(10 * kMinute) + ", resESTime = 0.5 + " + Exact(10 * kMinute + 1.5 * kHour) +
+            " WHERE pilPk = 4 AND tasPk = 1;"
+            "UPDATE tblResult SET resDistanceReal = 20, resLeadingCoeff = 0.5"
+            " WHERE pilPk = 3 AND tasPk = 1;"
+            "UPDATE tblResult SET resDistanceReal = 10, resLeadingCoeff = 0.9"
+            " WHERE pilPk = 5 AND tasPk = 1;";
+        Exec(sql);
+    }
+
+    double Score(int pilot, int task, const char* column = "resScore") {
+        return Number(std::string("SELECT ") + column + " FROM tblResult WHERE pilPk = " +
+                      std::to_string(pilot) + " AND tasPk = " + std::to_string(task));
+    }
+
+    TPCarpeta folders_;
+    TFormParams statistics_;
+};
+
+TEST_F(FilteredRescoring, WritesTheCorePointsOfEveryRowOfTheTask) {
+    ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, ""));
+    // Hand-checked in the core's tests.
+    EXPECT_NEAR(Score(1, 1), 701.7699, 1e-3);
+    EXPECT_NEAR(Score(4, 1), 544.0721, 1e-3);
+    EXPECT_NEAR(Score(3, 1), 275.2651, 1e-3);
+    EXPECT_NEAR(Score(5, 1), 144.2287, 1e-3);
+    EXPECT_EQ(Score(7, 1), 0);
+    EXPECT_EQ(Score(2, 1), 0);
+    EXPECT_NEAR(Score(4, 1, "resDepartureScore"), 78.9151, 1e-3);
+    EXPECT_NEAR(Score(4, 1, "resSpeedScore"), 116.8067, 1e-3);
+    EXPECT_NEAR(Score(4, 1, "resArrivalScore"), 18.6085, 1e-3);
+    EXPECT_NEAR(Score(3, 1, "resDistanceScore"), 230.8193, 1e-3);
+    // The other task is left alone.
+    EXPECT_EQ(Score(1, 2), 60);
+    EXPECT_EQ(Score(3, 2), 40);
+    ASSERT_EQ(folders_.Count(), 2);
+    EXPECT_EQ(folders_[0].Name, "Result");
+    EXPECT_EQ(folders_[1].Name, "Result");
+}
+
+TEST_F(FilteredRescoring, FillsTheStatistics) {
+    ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, ""));
+    const TFormParams& s = statistics_;
+    EXPECT_EQ(s.NumPresent, 5);
+    EXPECT_EQ(s.NumFlying, 4);
+    EXPECT_EQ(s.NumGoal, 2);
+    EXPECT_EQ(s.NumES, 2);
+    EXPECT_EQ(s.NumDNF, 1);
+    EXPECT_EQ(s.NumABS, 1);
+    EXPECT_EQ(s.NumResults, 6);
+    EXPECT_EQ(s.BestDistance, 50);
+    EXPECT_EQ(s.MeanDistance, 20);  // the best distance out of goal
+    EXPECT_EQ(s.SumDistance, 130);
+    EXPECT_NEAR(s.BestTime, kHour, 1e-6);
+    EXPECT_NEAR(s.BestSpeed, 50, 1e-9);
+    EXPECT_STREQ(s.FirstESPilot.Text(), "(Ana Alba)");
+    EXPECT_EQ(s.FirstStartTime, 0.5);
+    EXPECT_NEAR(s.FirstESTime, 0.5 + kHour, 1e-6);
+    EXPECT_EQ(s.MinDistance, 3);
+    EXPECT_EQ(s.NominalDistance, 30);
+    EXPECT_EQ(s.NominalGoal, 10);
+    EXPECT_EQ(s.NominalTime, 0.0625);
+    EXPECT_NEAR(s.AvailTotal, s.AvailDistance + s.AvailSpeed + s.AvailArrival + s.AvailDeparture,
+                1e-9);
+    EXPECT_NEAR(s.AvailTotal, 780.685, 0.01);
+    EXPECT_NEAR(s.LaunchValidity, 0.893952, 1e-9);
+}
+
+TEST_F(FilteredRescoring, ScoresOnlyTheFilteredPilots) {
+    // Men: Dan in goal, Carl landed, Gus DNF.
+    ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, "((pilSex)=1)"));
+    EXPECT_EQ(statistics_.NumPresent, 3);
+    EXPECT_EQ(statistics_.NumFlying, 2);
+    EXPECT_NE(Score(4, 1), 120);
+    EXPECT_NE(Score(3, 1), 80);
+    EXPECT_NEAR(Score(1, 1), 100.4, 1e-9);
+    EXPECT_EQ(Score(5, 1), 90);
+}
+
+TEST_F(FilteredRescoring, TaskAlternativesInTheFilterDoNotWidenIt) {
+    ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_,
+                              "((pilSex)=1) AND ((tblResult.tasPk)=1) Or ((tblResult.tasPk)=2)"));
+    EXPECT_EQ(statistics_.NumPresent, 3);
+    EXPECT_EQ(Score(1, 2), 60);
+}
+
+TEST_F(FilteredRescoring, NobodyWhoFlewLeavesEveryScore) {
+    EXPECT_FALSE(CalculGapTask(folders_, 1, statistics_, "tblResult.resStatus='DNF'"));
+    EXPECT_EQ(statistics_.NumDNF, 1);
+    EXPECT_NEAR(Score(1, 1), 100.4, 1e-9);
+    EXPECT_EQ(Score(7, 1), 0);
+    EXPECT_EQ(Score(4, 1), 120);
+    EXPECT_EQ(folders_.Count(), 1);
+}
+
+TEST_F(FilteredRescoring, AFailedWriteLeavesEveryScore) {
+    // Eve's row is written after Ana's, Dan's and Carl's.
+    Exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON tblResult WHEN NEW.pilPk = 5 "
+        "BEGIN SELECT RAISE(ABORT, 'row locked'); END;");
+    EXPECT_THROW(CalculGapTask(folders_, 1, statistics_, ""), Exception);
+    EXPECT_NEAR(Score(1, 1), 100.4, 1e-9);
+    EXPECT_EQ(Score(4, 1), 120);
+    EXPECT_EQ(Score(3, 1), 80);
+}
+
+TEST_F(FilteredRescoring, ABadFilterOrTaskIsReported) {
+    EXPECT_THROW(CalculGapTask(folders_, 0, statistics_, ""), Exception);
+    EXPECT_THROW(CalculGapTask(folders_, 1, statistics_, "noSuchColumn = 1"), Exception);
+    EXPECT_EQ(Score(4, 1), 120);
+}
+
+}  // namespace
