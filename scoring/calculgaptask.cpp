@@ -123,7 +123,14 @@ bool CalculGapTask(TPCarpeta& folders, int32_t taskKey, TFormParams& statistics,
     // task only.
     DString sql = kFilteredResultsQuery;
     sql << " WHERE ";
-    if (!filter.IsEmpty()) sql << "(" << filter << ") AND ";
+    if (!filter.IsEmpty()) {
+        // This query also joins tblNation, so the filter's bare nation column
+        // would be ambiguous: it means the pilot's origin, as in the results
+        // query the filter is written for.
+        DString condition(filter);
+        condition.Replace("((natPk)=", "((tblOrigin.natPk)=");
+        sql << "(" << condition << ") AND ";
+    }
     sql << "((tblResult.tasPk)=" << taskKey << ")";
     sql << " ORDER BY tblResult.resPlace, tblResult.resTime, tblResult.resDistanceReal DESC ,"
         << " tblResult.resStatus DESC;";

@@ -112,6 +112,16 @@ TEST_F(FilteredRescoring, ScoresOnlyTheFilteredPilots) {
     EXPECT_EQ(Score(5, 1), 90);
 }
 
+TEST_F(FilteredRescoring, ANationFilterMeansThePilotsOrigin) {
+    // Spain: Ana in goal, Carl landed, Bea absent.
+    ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, "((natPk)=7) AND ((pilSex)=0)"));
+    EXPECT_EQ(statistics_.NumPresent, 1);
+    ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, "((natPk)=7)"));
+    EXPECT_EQ(statistics_.NumPresent, 2);
+    EXPECT_EQ(statistics_.NumFlying, 2);
+    EXPECT_EQ(Score(4, 1), 120);
+}
+
 TEST_F(FilteredRescoring, TaskAlternativesInTheFilterDoNotWidenIt) {
     ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_,
                               "((pilSex)=1) AND ((tblResult.tasPk)=1) Or ((tblResult.tasPk)=2)"));
