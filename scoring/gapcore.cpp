@@ -143,7 +143,7 @@ bool ComputeCore() {
         p.leadingPoints = p.distancePoints = p.speedPoints = p.arrivalPoints = p.total = 0;
         if (p.started && p.flew) {
             p.leadingPoints =
-                LeadingFraction(p.leadingCoeff, r.smallestLeadingCoeff) * r.availDeparture;
+                CoreLeadingFraction(p.leadingCoeff, r.smallestLeadingCoeff) * r.availDeparture;
         }
         if (p.flew) {
             double d = std::max(p.distance, par.minimumDistance);
@@ -152,7 +152,7 @@ bool ComputeCore() {
                 r.availDistance * difficulty + d / r.bestDistance * 0.5 * r.availDistance;
         }
         if (p.started && p.arrived) {
-            p.speedPoints = SpeedFraction(p.arrival - p.start, r.bestTime) * r.availSpeed;
+            p.speedPoints = CoreSpeedFraction(p.arrival - p.start, r.bestTime) * r.availSpeed;
             p.arrivalPoints = ArrivalFraction(p.place, r.arrived) * r.availArrival;
         }
         p.total = p.distancePoints + p.speedPoints + p.leadingPoints + p.arrivalPoints;
@@ -244,7 +244,7 @@ bool InSpeedWindow(TDateTime time, TDateTime bestTime) {
     return 24 * time < best + std::sqrt(best);
 }
 
-double SpeedFraction(TDateTime time, TDateTime bestTime) {
+double CoreSpeedFraction(TDateTime time, TDateTime bestTime) {
     if (!InSpeedWindow(time, bestTime)) return 0;
     double best = 24 * bestTime;
     double late = (24 * time - best) / std::sqrt(best);
@@ -267,7 +267,7 @@ double LeadingCoefficient(double area, TDateTime startTime, TDateTime earliestSt
     return (area + s) / divisor;
 }
 
-double LeadingFraction(double coefficient, double smallest) {
+double CoreLeadingFraction(double coefficient, double smallest) {
     if (coefficient < smallest) return 0;
     double fraction = 1 - TwoThirdsPower((coefficient - smallest) / std::sqrt(smallest));
     return std::max(fraction, 0.0);

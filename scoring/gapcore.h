@@ -133,11 +133,11 @@ double DifficultyAt(const std::vector<double>& table, double d);
 // The record arrived within the speed window of the best time.
 bool InSpeedWindow(TDateTime time, TDateTime bestTime);
 // Share of the available speed points for a time in the speed section.
-double SpeedFraction(TDateTime time, TDateTime bestTime);
+double CoreSpeedFraction(TDateTime time, TDateTime bestTime);
 // Share of the available arrival points for a place at goal.
 double ArrivalFraction(int32_t place, int32_t arrived);
 // Leading coefficient of a record that started and arrived.
 double LeadingCoefficient(double area, TDateTime startTime, TDateTime earliestStartTime,
                           TDateTime arrival, double leadingTimeFactor);
 // Share of the available departure points for a leading coefficient.
-double LeadingFraction(double coefficient, double smallest);
+double CoreLeadingFraction(double coefficient, double smallest);

@@ -1,0 +1,62 @@
+#include "scoring/dataformula.h"
+
+#include <cstring>
+
+bool IsStatus(const TRegistroTablaResult& result, const char* status) {
+    return std::strcmp(result.resStatus.Text(), status) == 0;
+}
+
+bool IsFlying(const TRegistroTablaResult& result) {
+    return IsStatus(result, "LO") || IsStatus(result, "GOAL");
+}
+
+DString PilotName(const TRegistroTablaResult& result) {
+    DString name;
+    name << result.pilFirstName << " " << result.pilLastName;
+    return name;
+}
+
+bool IsDistanceOnlyTaskType(const DString& task_type) {
+    return task_type == "FREE" || task_type == "HEADING";
+}
+
+void ClearStatisticBlock(TFormParams& p) {
+    p.NumResults = 0;
+    p.NumFlying = 0;
+    p.NumGoal = 0;
+    p.NumES = 0;
+    p.NumLO = 0;
+    p.NumABS = 0;
+    p.NumDNF = 0;
+    p.NumPresent = 0;
+    p.NumLOMarked = 0;
+    p.NumESInTime = 0;
+    p.BestSpeed = 0;
+    p.BestDistance = 0;
+    p.BestTime = 0;
+    p.FirstESTime = 0;
+    p.FirstStartTime = 0;
+    p.FormulaStat = 0;
+    p.SumDistance = 0;
+    p.SumDistanceOverMin = 0;
+    p.MeanDistance = 0;
+    p.FastestPilot = "";
+    p.FirstESPilot = "";
+    p.FirstStartPilot = "";
+    p.BestScoreText = "";
+    p.ReservedTime = 0;
+    p.SumDistanceOverNominal = 0;
+    p.DistanceValidity = 0;
+    p.LaunchValidity = 0;
+    p.TimeValidity = 0;
+    p.DayQuality = 0;
+    p.LeadingMin = 0;
+    p.LeadingValid = false;
+    p.DistanceWeight = 0;
+    p.ScoreStdDev = 0;
+    p.AvailDistance = 0;
+    p.AvailSpeed = 0;
+    p.AvailDeparture = 0;
+    p.AvailArrival = 0;
+    p.AvailTotal = 0;
+}

@@ -1,0 +1,98 @@
+// The contract every scoring formula follows, and what formulas share.
+//
+// A formula (TFormulaGAP, TFormulaPWC, TFormulaFAE) reads its competition and
+// task parameters from the competition file into the module's TFormParams
+// record, then scores one task in three steps called in this order:
+// ComputeTask (statistics, validities, available points), PrepareTable (the
+// formula's work table), ComputePilots (every pilot's points). The
+// computations read their parameters from the record passed to them and
+// write their statistics into it; the scoring run always passes the same
+// record the formula was created with.
+//
+// Ownership: TFormula (scoring/formulainterface.h) creates and owns the
+// formula object; the record outlives it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "api/formparams.h"
+#include "base/dstring.h"
+#include "base/vector.h"
+#include "scoring/tablas.h"
+
+class TBasedatos_RACE;
+
+// One entry of the GAP difficulty table: the distances from i/10 km up to
+// (i+1)/10 km.
+struct TEntradaDificultad {
+    int32_t Landed = 0;   // "LO" pilots whose distance falls in this bin
+    int32_t KmSum = 0;    // at every tenth bin: landings since the previous one
+    int32_t Ahead = 0;    // landings in this bin and the look-ahead after it
+    double Relative = 0;  // relative difficulty of the bin
+    double Cumulative = 0;
+};
+
+// The work table of the compute step: the GAP difficulty table. It starts
+// with kWorkTableSize entries and PrepareTable grows it to fit longer tasks.
+// PWC and FAE leave it alone.
+using TTablaDificultad = std::vector<TEntradaDificultad>;
+inline constexpr int kWorkTableSize = 10000;
+
+class TDataFormula {
+public:
+    // record: the module's parameter record, which the parameter operations
+    // write (it must outlive the formula).
+    explicit TDataFormula(TFormParams& record) : record_(record) {}
+    virtual ~TDataFormula() = default;
+    TDataFormula(const TDataFormula&) = delete;
+    TDataFormula& operator=(const TDataFormula&) = delete;
+
+    // Resets the statistic block of params and empties its four texts.
+    virtual void ClearStatistics(TFormParams& params) = 0;
+    // Writes the default competition parameters into the module's record.
+    virtual void SetDefaults() = 0;
+    // Writes the default task parameters of task_type into the module's record.
+    virtual void SetTaskDefaults(DString task_type) = 0;
+    // Task statistics, validities and available points of task row task.
+    virtual void ComputeTask(int task, TTablaTasksRace& tasks, TTablaResultRace& results,
+                             TFormParams& params) = 0;
+    // Every pilot's points into the result rows; score statistics into params.
+    virtual void ComputePilots(int task, TTablaTasksRace& tasks, TTablaResultRace& results,
+                               TTablaDificultad& table, TFormParams& params) = 0;
+    // Fills the work table from the results and the statistics of ComputeTask.
+    virtual void PrepareTable(TTablaResultRace& results, TFormParams& params,
+                              TTablaDificultad& table) = 0;
+    // Read the parameter strings stored in db into the module's record. Throw
+    // "Error al abrir base de datos" when a query cannot be opened.
+    virtual void ReadCompetitionParameters(TBasedatos_RACE& db, int formula_id) = 0;
+    virtual void ReadTaskParameters(TBasedatos_RACE& db, int formula_id, int task_key,
+                                    DString task_type) = 0;
+
+protected:
+    TFormParams& record_;
+};
+
+// One formula parameter text, and a table of them. The module creates empty
+// tables of parameters and never fills them.
+struct TParametro {
+    DString text;
+};
+
+class TTablaParametro : public VectorP<TParametro> {
+public:
+    TTablaParametro() : VectorP<TParametro>(10, 10, true) {}
+};
+
+// Pilots who flew: status "LO" or "GOAL", compared exactly.
+bool IsFlying(const TRegistroTablaResult& result);
+bool IsStatus(const TRegistroTablaResult& result, const char* status);
+// First name, a blank, last name.
+DString PilotName(const TRegistroTablaResult& result);
+// "FREE" and "HEADING" tasks score distance only by default.
+bool IsDistanceOnlyTaskType(const DString& task_type);
+
+// Sets every field of the statistic block of params to 0 (TaskOption, a
+// parameter of PWC and FAE, and the parameter block stay) and its four texts
+// to empty texts, so nothing of an earlier task survives into the next.
+void ClearStatisticBlock(TFormParams& params);
