@@ -1,0 +1,44 @@
+#include "scoring/parametres.h"
+
+#include "scoring/rounding.h"
+
+TCamposParametro::TCamposParametro(const DString& text) : Vector<DString>(10, 10) {
+    text.Split(";", *this);
+}
+
+int32_t TCamposParametro::TruncatedReal(int i) const { return TruncateToInt(Real(i)); }
+
+void ApplyGapCompetitionParameters(const DString& text, TFormParams& record) {
+    TCamposParametro fields(text);
+    record.MinDistance = fields.Real(0);
+    record.NominalDistance = fields.Real(1);
+    record.NominalGoal = fields.Real(2);
+    record.NominalTime = fields.Real(3) * (1.0 / 24.0);
+    record.ESNotGoalPenalty = fields.TruncatedReal(4);
+    record.GapVersion = fields.TruncatedReal(5);
+    record.CompetitionFlag = fields.TruncatedReal(6);
+}
+
+bool ApplyGapTaskParameters(const DString& text, TFormParams& record) {
+    TCamposParametro fields(text);
+    if (fields.Count() < 4) return false;
+    record.UseDistance = fields.Integer(0);
+    record.UseSpeed = fields.Integer(1);
+    record.UseDeparture = fields.Integer(2);
+    record.UseArrival = fields.Integer(3);
+    return true;
+}
+
+void ApplyPwcCompetitionParameters(const DString& text, TFormParams& record) {
+    TCamposParametro fields(text);
+    record.MinDistance = fields.Real(0);
+    record.CompetitionFlag = fields.TruncatedReal(1);
+    record.FormulaParam3 = fields.TruncatedReal(2);
+}
+
+void ApplyPwcTaskParameters(const DString& text, TFormParams& record, bool read_reference) {
+    TCamposParametro fields(text);
+    record.UseDistance = fields.Integer(0);
+    record.UseSpeed = fields.Integer(1);
+    if (read_reference) record.TaskOption = fields.Integer(2);
+}

@@ -1,0 +1,45 @@
+// Formula parameter strings.
+//
+// A formula's competition parameters are stored in
+// tblFormulaCompetition.forParameter (row forPk = formula identifier), its
+// task parameters in tblFormulaTask.fotParameter (row fotFormulaID =
+// identifier, tasPk = task). Both are values separated by ";" with empty
+// fields dropped; the point is the decimal separator. Integer fields of the
+// competition string are read as reals and truncated; those of the task
+// string as integers.
+#pragma once
+
+#include "api/formparams.h"
+#include "base/dstring.h"
+#include "base/vector.h"
+
+class TBasedatos_RACE;
+
+class TCamposParametro : public Vector<DString> {
+public:
+    explicit TCamposParametro(const DString& text);
+    // Field i; a missing field throws the index error with code 7.
+    double Real(int i) const { return Get(i)->AsDouble(); }
+    int32_t TruncatedReal(int i) const;
+    int32_t Integer(int i) const { return Get(i)->AsInt(); }
+};
+
+// GAP competition string: minimum distance, nominal distance, nominal goal
+// (percent), nominal time (hours, stored in days), ES-not-goal penalty, GAP
+// version, ranking flag. A short string throws index error 7 after storing
+// the fields before the missing one.
+void ApplyGapCompetitionParameters(const DString& text, TFormParams& record);
+// GAP task string: distance, speed, departure and arrival flags. Returns
+// false, storing nothing, when it has fewer than four fields.
+bool ApplyGapTaskParameters(const DString& text, TFormParams& record);
+// PWC and FAE competition string: minimum distance, ranking flag, version.
+void ApplyPwcCompetitionParameters(const DString& text, TFormParams& record);
+// PWC and FAE task string: distance flag, speed flag and, when
+// read_reference, the reference distance into TaskOption.
+void ApplyPwcTaskParameters(const DString& text, TFormParams& record, bool read_reference);
+
+// Reads the stored competition (task) parameter text of a formula into
+// text. Returns false when no row is stored. Throws "Error al abrir base de
+// datos" when the query cannot be opened.
+bool ReadCompetitionParameterText(TBasedatos_RACE& db, int formula_id, DString& text);
+bool ReadTaskParameterText(TBasedatos_RACE& db, int formula_id, int task_key, DString& text);
