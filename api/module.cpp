@@ -3,12 +3,14 @@
 #include "base/paths.h"
 #include "base/registra.h"
 #include "db/database.h"
+#include "scoring/formulainterface.h"
 
 namespace {
 
 Forms::TForm* g_owner_window = nullptr;
 bool g_loaded = false;
 TRegistraGPS* g_log = nullptr;
+TFormulaInterface* g_formula_interface = nullptr;
 
 }  // namespace
 
@@ -26,11 +28,15 @@ void ModuleLoad() {
     }
     LoadTimeDirectory();
     CreateModuleDatabase();
+    g_formula_interface = new TFormulaInterface(ModuleDatabase());
     g_loaded = true;
 }
 
 void ModuleUnload() {
     if (!g_loaded) return;
+    // The scoring interface refers to the database: it goes first.
+    delete g_formula_interface;
+    g_formula_interface = nullptr;
     DestroyModuleDatabase();
     delete g_log;
     g_log = nullptr;
@@ -39,6 +45,8 @@ void ModuleUnload() {
 }
 
 bool ModuleLoaded() { return g_loaded; }
+
+TFormulaInterface& ModuleFormulaInterface() { return *g_formula_interface; }
 
 TModuleScope::TModuleScope() : loaded_here_(!ModuleLoaded()) {
     if (loaded_here_) ModuleLoad();

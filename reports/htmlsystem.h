@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "api/entrypoints.h"
+#include "api/formparams.h"
 #include "base/dstring.h"
 #include "reports/requests.h"
 
@@ -14,6 +16,13 @@ class TRecordSet;
 
 class THTMLSystem {
 public:
+    // The scoring run of Calcul_formula with the caller's results query
+    // (empty: the results of task_key); fills params with every field of the
+    // run's record, texts by value. Errors of the run are raised to the
+    // caller (see TFormulaInterface::Run).
+    VENTALO_EXPORT static void Calcul_formula_RACE(const char* path, int formula_id, int task_key,
+                                                   const DString& query, TFormParams& params);
+
     // ---------------------------------------------------------------------
     // Shared with the task report (reports/resultsquery.cpp).
     // ---------------------------------------------------------------------

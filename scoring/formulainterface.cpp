@@ -1,0 +1,157 @@
+#include "scoring/formulainterface.h"
+
+#include "base/exception.h"
+#include "base/message.h"
+#include "base/registra.h"
+#include "db/database.h"
+#include "scoring/formulagap.h"
+#include "scoring/formulapwc.h"
+#include "scoring/rounding.h"
+
+void TFormula::FillFormulaList(TFormulaLista& list) {
+    static const struct {
+        const char* name;
+        int32_t identifier;
+        bool implemented;
+    } kFormulas[] = {
+        {"GAP/DHV", 3, false}, {"OzGAP", 13, false}, {"SSFF", 4, false}, {"SAHPA", 6, false},
+        {"GAP", 1, true},      {"PWC", 2, true},     {"FAE", 5, true},
+    };
+    list.Clear();
+    for (const auto& f : kFormulas) {
+        TLista* entry = new TLista{DString(f.name), f.identifier, f.implemented};
+        try {
+            list.Add(entry);
+        } catch (...) {
+            delete entry;
+            throw;
+        }
+    }
+}
+
+void TFormula::SelectFormula(int identifier) {
+    formula_.reset();
+    switch (identifier) {
+        case 1:
+            formula_ = std::make_unique<TFormulaGAP>(params_);
+            break;
+        case 2:
+            formula_ = std::make_unique<TFormulaPWC>(params_);
+            break;
+        case 5:
+            formula_ = std::make_unique<TFormulaFAE>(params_);
+            break;
+        default:
+            break;
+    }
+}
+
+void TFormula::SetDefaults() { formula_->SetDefaults(); }
+
+void TFormula::SetTaskDefaults(DString task_type) { formula_->SetTaskDefaults(task_type); }
+
+void TFormula::ComputeTask(int task, TTablaTasksRace& tasks, TTablaResultRace& results,
+                           TFormParams& params) {
+    formula_->ComputeTask(task, tasks, results, params);
+}
+
+void TFormula::PrepareTable(TTablaResultRace& results, TFormParams& params,
+                            TTablaDificultad& table) {
+    formula_->PrepareTable(results, params, table);
+}
+
+void TFormula::ComputePilots(int task, TTablaTasksRace& tasks, TTablaResultRace& results,
+                             TTablaDificultad& table, TFormParams& params) {
+    formula_->ComputePilots(task, tasks, results, table, params);
+}
+
+void TFormula::ReadCompetitionParameters(TBasedatos_RACE& db, int formula_id) {
+    formula_->ReadCompetitionParameters(db, formula_id);
+}
+
+void TFormula::ReadTaskParameters(TBasedatos_RACE& db, int formula_id, int task_key,
+                                  DString task_type) {
+    formula_->ReadTaskParameters(db, formula_id, task_key, task_type);
+}
+
+TFormulaInterface::TFormulaInterface(TBasedatos_RACE& db) : db_(db) {}
+
+void TFormulaInterface::OpenDatabase(const char* path) {
+    DString wanted(path);
+    if (db_.IsOpen() && db_.Path() != wanted) db_.Close();
+    DString error;
+    TStringNomFitx file(path);
+    db_.Open(file, error);
+}
+
+void TFormulaInterface::IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRace& tasks,
+                                                         TTablaResultRace& results,
+                                                         int formula_id) {
+    int step = 1;
+    try {
+        TFormParams& params = formula_.Params();
+        TTablaDificultad table(kWorkTableSize);
+        switch (formula_id) {
+            case 1:
+                step = 4;
+                formula_.ComputeTask(task, tasks, results, params);
+                step = 5;
+                formula_.PrepareTable(results, params, table);
+                step = 6;
+                formula_.ComputePilots(task, tasks, results, table, params);
+                break;
+            case 2:
+                formula_.ComputeTask(task, tasks, results, params);
+                formula_.PrepareTable(results, params, table);
+                formula_.ComputePilots(task, tasks, results, table, params);
+                break;
+            case 5:
+                step = 1;
+                formula_.ComputeTask(task, tasks, results, params);
+                step = 2;
+                formula_.PrepareTable(results, params, table);
+                step = 3;
+                formula_.ComputePilots(task, tasks, results, table, params);
+                break;
+            default:
+                break;
+        }
+        step = 7;
+        TRegistroTablaTask& row = tasks[task];
+        row.TopScore = params.BestScoreText.AsDouble();
+        row.TopSpeed = params.BestSpeed;
+        row.tasTopDistance = params.BestDistance;
+        row.tasPilotsLaunched = TruncateToInt(params.NumFlying);
+        row.tasPilotsTotal = TruncateToInt(params.NumResults);
+        row.tasPilotsGoal = TruncateToInt(params.NumGoal);
+        row.tasPilotsES = TruncateToInt(params.NumES);
+        row.tasPilotsLO = TruncateToInt(params.NumLO);
+    } catch (...) {
+        DString detail;
+        CurrentExceptionText(detail);
+        DString line;
+        line << "IRCFormulaTaskResult_ComputeTask step " << step << ": " << detail << "\n";
+        LogWrite(line.Text(), true);
+        DString text;
+        text << "Error dins de la funció IRCFormulaTaskResult_ComputeTask en la funció: " << step;
+        ShowMessage(text, ":(");
+    }
+}
+
+void TFormulaInterface::Run(const char* path, int formula_id, int task_key, const DString& query,
+                            TFormParams& out) {
+    DString error;
+    OpenDatabase(path);
+    tasks_.Clear();
+    results_.Clear();
+    formula_.FillFormulaList(formula_list_);
+    formula_.SelectFormula(formula_id);
+    LoadTasks(tasks_, error, db_, task_key);
+    LoadResults(results_, task_key, query, error, db_);
+    if (!formula_.Selected()) throw "Fomu no està inicialitzat!";
+    formula_.ReadCompetitionParameters(db_, formula_id);
+    formula_.ReadTaskParameters(db_, formula_id, task_key, tasks_[0].tasTaskType);
+    IRCFormulaTaskResult_ComputeTask(0, tasks_, results_, formula_id);
+    SaveResults(results_, error, db_);
+    out = formula_.Params();
+}

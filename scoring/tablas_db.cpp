@@ -1,0 +1,239 @@
+// Loading the task and its results from the competition file and writing
+// the scored results back.
+#include "db/database.h"
+#include "scoring/rounding.h"
+#include "scoring/tablas.h"
+
+const char* const kResultsQuery =
+    "SELECT tblResult.resPk, tblPilot.pilPk, tblTask.tasPk, tblOrigin.oriPk, tblOrigin.natPk, "
+    "tblPilot.pilFirstName, tblPilot.pilLastName, tblPilot.pilNumber, tblPilot.pilSex, "
+    "tblPilot.avaPk1, tblPilot.avaPk2, tblPilot.avaPk3, tblPilot.avaPk4, tblGlider.gliFAIClass, "
+    "tblResult.resStatus, tblResult.resTurnpointsReached, tblResult.resPositionType, "
+    "tblResult.resPositionLatitudeDecimal, tblResult.resPositionLatitudeDirection, "
+    "tblResult.resPositionLatitudeDegree, tblResult.resPositionLatitudeMinute, "
+    "tblResult.resPositionLatitudeSecond, tblResult.resPositionLongitudeDecimal, "
+    "tblResult.resPositionLongitudeDirection, tblResult.resPositionLongitudeDegree, "
+    "tblResult.resPositionLongitudeMinute, tblResult.resPositionLongitudeSecond, "
+    "tblResult.resPositionEastings, tblResult.resPositionNorthings, "
+    "tblResult.resPositionCirceled, tblResult.resPositionAbsolute, "
+    "tblResult.resPositionMapZone, tblResult.resSSTime, tblResult.resESTime, "
+    "tblResult.resEstimated, tblResult.resPenaltyValue, tblResult.resPenaltyType, "
+    "tblResult.resPenaltyValueAbsolute, tblResult.resComment, tblResult.resDirectScore, "
+    "tblResult.resTime, tblResult.resSpeed,tblResult.resDistance, tblResult.resDistanceReal, "
+    "tblResult.resReachedES, tblResult.resArrivalScore, tblResult.resDepartureScore, "
+    "tblResult.resSpeedScore, tblResult.resDistanceScore, tblResult.resScore, "
+    "tblResult.resCommentCompute, tblResult.resPlaceES, tblResult.resPlace, tblGeoDate.gedName, "
+    "tblResult.resDirectPlace, tblResult.resLeadingCoeff, tblResult.resLeadingScore FROM tblTask "
+    "RIGHT JOIN ((tblOrigin RIGHT JOIN (tblGlider RIGHT JOIN tblPilot ON tblGlider.gliPk = "
+    "tblPilot.gliPk) ON tblOrigin.oriPk = tblPilot.oriPk) RIGHT JOIN (tblGeoDate RIGHT JOIN "
+    "tblResult ON tblGeoDate.gedPk = tblResult.geoPk) ON tblPilot.pilPk = tblResult.pilPk) ON "
+    "tblTask.tasPk = tblResult.tasPk";
+
+namespace {
+
+void OpenQuery(TBasedatos_RACE& db, const DString& sql, DString& error, TRecordSet& record_set) {
+    bool ok = false;
+    db.creadata_query(ok, sql, error, &record_set);
+    if (!ok) throw "Error al abrir base de datos";
+}
+
+void ReadTask(const TRecordSet& rs, TRegistroTablaTask& t) {
+    t.tasPk = rs.AsInteger("tasPk");
+    t.tasDate = rs.AsDateTime("tasDate");
+    t.tasName = rs.AsString("tasName");
+    t.tasResultsType = rs.AsString("tasResultsType");
+    t.tasStartType = rs.AsString("tasStartType");
+    t.tasTaskType = rs.AsString("tasTaskType");
+    t.tasPositionType = rs.AsString("tasPositionType");
+    t.tasDistance = rs.AsInteger("tasDistance");
+    t.tasSSDistance = rs.AsFloat("tasSSDistance");
+    t.tasSSOpen = rs.AsDateTime("tasSSOpen");
+    t.tasSSClose = rs.AsDateTime("tasSSClose");
+    t.tasESClose = rs.AsDateTime("tasESClose");
+    t.tasNeedsComputing = rs.AsBoolean("tasNeedsComputing");
+    t.tasLastPilotFilter = rs.AsString("tasLastPilotFilter");
+    t.tasTopDistance = rs.AsFloat("tasTopDistance");
+    t.tasPilotsLaunched = rs.AsInteger("tasPilotsLaunched");
+    t.tasPilotsTotal = rs.AsInteger("tasPilotsTotal");
+    t.tasPilotsGoal = rs.AsInteger("tasPilotsGoal");
+    t.tasPilotsES = rs.AsInteger("tasPilotsES");
+    t.tasPilotsLO = rs.AsInteger("tasPilotsLO");
+}
+
+void ReadResult(const TRecordSet& rs, bool has_coeff, bool has_score, TRegistroTablaResult& r) {
+    r.resPk = rs.AsInteger("resPk");
+    r.pilPk = rs.AsInteger("pilPk");
+    r.tasPk = rs.AsInteger("tasPk");
+    r.oriPk = rs.AsInteger("oriPk");
+    r.natPk = rs.AsInteger("natPk");
+    r.pilFirstName = rs.AsString("pilFirstName");
+    r.pilNumber = rs.AsInteger("pilNumber");
+    r.pilLastName = rs.AsString("pilLastName");
+    r.pilSex = rs.AsInteger("pilSex");
+    r.avaPk1 = rs.AsInteger("avaPk1");
+    r.avaPk2 = rs.AsInteger("avaPk2");
+    r.avaPk3 = rs.AsInteger("avaPk3");
+    r.avaPk4 = rs.AsInteger("avaPk4");
+    r.gliFAIClass = rs.AsInteger("gliFAIClass");
+    r.gedName = rs.AsString("gedName");
+    r.resStatus = rs.AsString("resStatus");
+    r.resTurnpointsReached = rs.AsInteger("resTurnpointsReached");
+    r.resPositionType = rs.AsString("resPositionType");
+    r.resPositionLatitudeDecimal = rs.AsFloat("resPositionLatitudeDecimal");
+    r.resPositionLongitudeDecimal = rs.AsFloat("resPositionLongitudeDecimal");
+    r.resPositionCirceled = rs.AsFloat("resPositionCirceled");
+    r.resPositionAbsolute = rs.AsFloat("resPositionAbsolute");
+    r.resSSTime = rs.AsDateTime("resSSTime");
+    r.resESTime = rs.AsDateTime("resESTime");
+    r.resEstimated = rs.AsBoolean("resEstimated");
+    r.resPenaltyValue = rs.AsFloat("resPenaltyValue");
+    r.resPenaltyType = rs.AsInteger("resPenaltyType");
+    r.resPenaltyValueAbsolute = rs.AsInteger("resPenaltyValueAbsolute");
+    r.resComment = rs.AsString("resComment");
+    r.resDirectScore = rs.AsFloat("resDirectScore");
+    r.resDirectPlace = rs.AsInteger("resDirectPlace");
+    r.resTime = rs.AsDateTime("resTime");
+    r.resSpeed = rs.AsFloat("resSpeed");
+    r.resDistance = rs.AsFloat("resDistance");
+    r.resDistanceReal = rs.AsFloat("resDistanceReal");
+    r.resReachedES = rs.AsBoolean("resReachedES");
+    r.resArrivalScore = rs.AsFloat("resArrivalScore");
+    r.resDepartureScore = rs.AsFloat("resDepartureScore");
+    r.resSpeedScore = rs.AsFloat("resSpeedScore");
+    r.resDistanceScore = rs.AsFloat("resDistanceScore");
+    r.resScore = rs.AsFloat("resScore");
+    r.resCommentCompute = rs.AsInteger("resCommentCompute");
+    r.resPlaceES = rs.AsInteger("resPlaceES");
+    r.resPlace = rs.AsInteger("resPlace");
+    r.resLeadingCoeff =
+        has_coeff && !rs.IsNull("resLeadingCoeff") ? rs.AsFloat("resLeadingCoeff") : -1;
+    r.resLeadingScore =
+        has_score && !rs.IsNull("resLeadingScore") ? rs.AsFloat("resLeadingScore") : -1;
+    r.resPositionLatitudeDirection = rs.AsString("resPositionLatitudeDirection");
+    r.resPositionLatitudeDegree = rs.AsFloat("resPositionLatitudeDegree");
+    r.resPositionLatitudeMinute = rs.AsFloat("resPositionLatitudeMinute");
+    r.resPositionLatitudeSecond = rs.AsFloat("resPositionLatitudeSecond");
+    r.resPositionLongitudeDirection = rs.AsString("resPositionLongitudeDirection");
+    r.resPositionLongitudeDegree = rs.AsFloat("resPositionLongitudeDegree");
+    r.resPositionLongitudeMinute = rs.AsFloat("resPositionLongitudeMinute");
+    r.resPositionLongitudeSecond = rs.AsFloat("resPositionLongitudeSecond");
+    r.resPositionEastings = rs.AsFloat("resPositionEastings");
+    r.resPositionNorthings = rs.AsFloat("resPositionNorthings");
+    r.resPositionMapZone = TruncateToInt(rs.AsFloat("resPositionMapZone"));
+}
+
+void WriteResult(TRecordSet& rs, const TRegistroTablaResult& r, bool has_coeff, bool has_score) {
+    rs.SetString("resStatus", r.resStatus);
+    rs.SetInteger("resTurnpointsReached", r.resTurnpointsReached);
+    rs.SetString("resPositionType", "CIR");
+    rs.SetFloat("resPositionLatitudeDecimal", r.resPositionLatitudeDecimal);
+    rs.SetFloat("resPositionLatitudeDegree", r.resPositionLatitudeDegree);
+    rs.SetFloat("resPositionLatitudeMinute", r.resPositionLatitudeMinute);
+    rs.SetFloat("resPositionLatitudeSecond", r.resPositionLatitudeSecond);
+    rs.SetFloat("resPositionLongitudeDecimal", r.resPositionLongitudeDecimal);
+    rs.SetFloat("resPositionLongitudeDegree", r.resPositionLongitudeDegree);
+    rs.SetFloat("resPositionLongitudeMinute", r.resPositionLongitudeMinute);
+    rs.SetFloat("resPositionLongitudeSecond", r.resPositionLongitudeSecond);
+    rs.SetFloat("resPositionEastings", r.resPositionEastings);
+    rs.SetFloat("resPositionNorthings", r.resPositionNorthings);
+    rs.SetFloat("resPositionCirceled", r.resPositionCirceled);
+    rs.SetFloat("resPositionAbsolute", r.resPositionAbsolute);
+    rs.SetFloat("resPositionMapZone", r.resPositionMapZone);
+    rs.SetDateTime("resSSTime", r.resSSTime);
+    rs.SetDateTime("resESTime", r.resESTime);
+    rs.SetBoolean("resEstimated", r.resEstimated);
+    rs.SetFloat("resPenaltyValue", r.resPenaltyValue);
+    rs.SetInteger("resPenaltyType", r.resPenaltyType);
+    rs.SetInteger("resPenaltyValueAbsolute", r.resPenaltyValueAbsolute);
+    rs.SetFloat("resDirectScore", r.resDirectScore);
+    rs.SetDateTime("resTime", r.resTime);
+    rs.SetFloat("resSpeed", r.resSpeed);
+    rs.SetFloat("resDistance", r.resDistance);
+    rs.SetFloat("resDistanceReal", r.resDistanceReal);
+    rs.SetBoolean("resReachedES", r.resReachedES);
+    rs.SetFloat("resArrivalScore", r.resArrivalScore);
+    rs.SetFloat("resDepartureScore", r.resDepartureScore);
+    rs.SetFloat("resSpeedScore", r.resSpeedScore);
+    rs.SetFloat("resDistanceScore", r.resDistanceScore);
+    rs.SetFloat("resScore", r.resScore);
+    rs.SetInteger("resCommentCompute", r.resCommentCompute);
+    rs.SetInteger("resPlaceES", r.resPlaceES);
+    rs.SetInteger("resPlace", r.resPlace);
+    rs.SetInteger("resDirectPlace", r.resDirectPlace);
+    if (has_coeff) rs.SetFloat("resLeadingCoeff", r.resLeadingCoeff);
+    if (has_score) rs.SetFloat("resLeadingScore", r.resLeadingScore);
+}
+
+}  // namespace
+
+void LoadTasks(TTablaTasksRace& tasks, DString& error, TBasedatos_RACE& db, int task_key) {
+    DString sql;
+    sql << "select * from tblTask where taspk=" << task_key << " order by taspk";
+    TRecordSet rs;
+    OpenQuery(db, sql, error, rs);
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        TRegistroTablaTask* row = new TRegistroTablaTask();
+        try {
+            ReadTask(rs, *row);
+            tasks.Add(row);
+        } catch (...) {
+            delete row;
+            throw;
+        }
+    }
+}
+
+void LoadResults(TTablaResultRace& results, int task_key, DString query, DString& error,
+                 TBasedatos_RACE& db) {
+    DString sql;
+    if (query.IsEmpty()) {
+        sql << kResultsQuery << " where tblResult.tasPk=" << task_key;
+    } else {
+        sql = query;
+    }
+    TRecordSet rs;
+    OpenQuery(db, sql, error, rs);
+    bool has_coeff = rs.HasField("resLeadingCoeff");
+    bool has_score = rs.HasField("resLeadingScore");
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        TRegistroTablaResult* row = new TRegistroTablaResult();
+        try {
+            ReadResult(rs, has_coeff, has_score, *row);
+            results.Add(row);
+        } catch (...) {
+            delete row;
+            throw;
+        }
+    }
+    rs.Close();
+}
+
+void SaveResults(TTablaResultRace& results, DString& error, TBasedatos_RACE& db) {
+    bool has_coeff;
+    bool has_score;
+    {
+        TRecordSet rs;
+        OpenQuery(db, "select * from tblResult", error, rs);
+        has_coeff = rs.HasField("resLeadingCoeff");
+        has_score = rs.HasField("resLeadingScore");
+        rs.Close();
+    }
+    TTransaction transaction(db);
+    int count = results.Count();
+    for (int i = 0; i < count; ++i) {
+        const TRegistroTablaResult& r = results[i];
+        DString sql;
+        sql << "select * from tblResult where resPk=" << r.resPk << " and pilPk=" << r.pilPk
+            << " and tasPk=" << r.tasPk;
+        TRecordSet rs;
+        OpenQuery(db, sql, error, rs);
+        // A row whose record has gone (deleted by the race-management
+        // program meanwhile) has nothing to update.
+        if (rs.Eof()) continue;
+        rs.Edit();
+        WriteResult(rs, r, has_coeff, has_score);
+        rs.Post();
+        rs.Close();
+    }
+    transaction.Commit();
+}

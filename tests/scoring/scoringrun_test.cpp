@@ -1,0 +1,440 @@
+// The scoring run on real competition files.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "api/module.h"
+#include "base/exception.h"
+#include "base/message.h"
+#include "db/database.h"
+#include "reports/htmlsystem.h"
+#include "scoring/formulainterface.h"
+#include "support/support.h"
+
+namespace {
+
+constexpr double kHour = 1.0 / 24;
+
+// A copy of the template with two tasks: task 1 has six results (two in
+// goal, two landed out, one absent, one who did not fly), task 2 one pilot
+// in goal. No formula parameters are stored, so GAP scores with its
+// defaults.
+class ScoringRunTest : public ::testing::Test {
+protected:
+    ScoringRunTest() : messages_guard(&messages) {
+        path = dir.File("race.mdb");
+        std::filesystem::copy_file(VENTALO_BUILD_DIR "/Data/Templates/Template.mdb", path);
+        EXPECT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        Exec(
+            "INSERT INTO tblTask (tasPk, tasName, tasTaskType, tasESClose) VALUES "
+            "(1, 'Race', 'RACE', 0), (2, 'Solo', 'RACE', 0)");
+        for (int i = 1; i <= 8; ++i) {
+            Exec("INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber) VALUES (" +
+                 std::to_string(i) + ", 'Pilot', '" + std::to_string(i) + "', " +
+                 std::to_string(100 + i) + ")");
+        }
+        AddResult(1, 1, "'GOAL'", 100, 1, 1.0 * kHour, 0.5, 0.5 + 1.0 * kHour, "4.0");
+        AddResult(2, 1, "'GOAL'", 100, 1, 1.25 * kHour, 0.5 + 0.25 * kHour, 0.5 + 1.5 * kHour,
+                  "4.25");
+        AddResult(3, 1, "'LO'", 60, 0, 0, 0.5, 0, "5.0");
+        AddResult(4, 1, "'LO'", 5, 0, 0, 0, 0, "NULL");
+        AddResult(5, 1, "'ABS'", 0, 0, 0, 0, 0, "NULL");
+        AddResult(6, 1, "'DNF'", 0, 0, 0, 0, 0, "NULL");
+        AddResult(7, 2, "'GOAL'", 80, 1, 2 * kHour, 0.5, 0.5 + 2 * kHour, "NULL");
+    }
+    ~ScoringRunTest() override { sqlite3_close(raw); }
+
+    void Exec(const std::string& sql) {
+        char* error = nullptr;
+        int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error ? error : "");
+        sqlite3_free(error);
+    }
+    // resPk = pilPk = pilot.
+    void AddResult(int pilot, int task, const char* status, double distance, int es, double time,
+                   double start, double arrival, const char* leading) {
+        char sql[600];
+        std::snprintf(sql, sizeof sql,
+                      "INSERT INTO tblResult (resPk, pilPk, tasPk, resStatus, resDistance, "
+                      "resReachedES, resTime, resSSTime, resESTime, resLeadingCoeff, "
+                      "resPositionType, resScore) VALUES (%d, %d, %d, %s, %.17g, %d, %.17g, "
+                      "%.17g, %.17g, %s, 'GPS', 12345)",
+                      pilot, pilot, task, status, distance, es, time, start, arrival, leading);
+        Exec(sql);
+    }
+    std::string Text(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        std::string out;
+        EXPECT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const unsigned char* v = sqlite3_column_text(st, c);
+                out += v ? reinterpret_cast<const char*>(v) : "NULL";
+                out += "|";
+            }
+            out += "\n";
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    double Number(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        double v = NAN;
+        sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            v = sqlite3_column_double(st, 0);
+        }
+        sqlite3_finalize(st);
+        return v;
+    }
+    double Score(int res_pk) {
+        return Number("select resScore from tblResult where resPk=" + std::to_string(res_pk));
+    }
+    std::string Results(int task) {
+        return Text("select * from tblResult where tasPk=" + std::to_string(task) +
+                    " order by resPk");
+    }
+    std::string AllResults() { return Text("select * from tblResult order by resPk"); }
+    std::string Integrity() { return Text("PRAGMA integrity_check"); }
+
+    // The text of whatever the call throws; "" when it returns.
+    static std::string Failure(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (...) {
+            DString text;
+            CurrentExceptionText(text);
+            return text.Text();
+        }
+        return "";
+    }
+    TFormParams Run(int formula_id, int task, const char* query = "") {
+        TFormParams params;
+        THTMLSystem::Calcul_formula_RACE(path.c_str(), formula_id, task, DString(query), params);
+        return params;
+    }
+
+    testing_support::TempDir dir;
+    std::string path;
+    sqlite3* raw = nullptr;
+    TRecordingMessageSink messages;
+    TScopedMessageSink messages_guard;
+    TModuleScope module;
+};
+
+TEST_F(ScoringRunTest, ScoresEveryRowOfTheTaskAndLeavesOtherTasksAlone) {
+    std::string other = Results(2);
+    TFormParams params = Run(1, 1);
+    EXPECT_EQ(params.NumResults, 6);
+    EXPECT_EQ(params.GapVersion, 2002);
+    const double expected[] = {525, 402, 197, 96, 0, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Score(i + 1), expected[i]) << i + 1;
+    EXPECT_EQ(Number("select resDistanceScore from tblResult where resPk=3"),
+              static_cast<float>(177.424));
+    EXPECT_EQ(Number("select resDistance from tblResult where resPk=4"), 10);
+    EXPECT_EQ(Number("select count(*) from tblResult where tasPk=1 and resPositionType='CIR'"), 6);
+    EXPECT_EQ(Results(2), other);
+    EXPECT_STREQ(params.FastestPilot.Text(), "Pilot 1");
+    EXPECT_EQ(Integrity(), "ok|\n");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(ScoringRunTest, CalculFormulaStoresThePoints) {
+    Calcul_formula(path.c_str(), 1, 1);
+    EXPECT_EQ(Score(1), 525);
+    EXPECT_EQ(Score(7), 12345);
+}
+
+TEST_F(ScoringRunTest, MissingLeadingCoefficientsAndMapZonesRoundTrip) {
+    Exec("UPDATE tblResult SET resPositionMapZone = 33.9 WHERE resPk = 3");
+    Run(1, 1);
+    EXPECT_EQ(Number("select resPositionMapZone from tblResult where resPk=3"), 33);
+    EXPECT_EQ(Number("select resLeadingCoeff from tblResult where resPk=4"), -1);
+    EXPECT_EQ(Number("select resLeadingCoeff from tblResult where resPk=2"), 4.25);
+}
+
+TEST_F(ScoringRunTest, FormulaWithoutAnImplementationStopsBeforeWriting) {
+    std::string before = AllResults();
+    for (int id : {3, 4, 6, 13, 0, 99}) {
+        EXPECT_EQ(Failure([&] { Run(id, 1); }), "Fomu no està inicialitzat!") << id;
+    }
+    EXPECT_EQ(AllResults(), before);
+}
+
+TEST_F(ScoringRunTest, MissingTaskRaisesIndexErrorSevenAndWritesNothing) {
+    std::string before = AllResults();
+    EXPECT_EQ(Failure([&] { Run(1, 42); }), "TXErrorVectoresDG 7");
+    EXPECT_EQ(AllResults(), before);
+}
+
+struct ParameterCase {
+    const char* name;
+    int formula_id;
+    const char* competition;  // nullptr: no row
+    const char* task;         // nullptr: no row
+    const char* failure;      // "" when the run scores
+};
+
+class ParameterStrings : public ScoringRunTest,
+                         public ::testing::WithParamInterface<ParameterCase> {};
+
+TEST_P(ParameterStrings, FailBeforeWritingOrScore) {
+    const ParameterCase& c = GetParam();
+    auto literal = [](const char* text) { return "'" + std::string(text) + "'"; };
+    if (c.competition != nullptr) {
+        Exec("INSERT INTO tblFormulaCompetition (forPk, forParameter) VALUES (" +
+             std::to_string(c.formula_id) + ", " + literal(c.competition) + ")");
+    }
+    if (c.task != nullptr) {
+        Exec("INSERT INTO tblFormulaTask (fotFormulaID, tasPk, fotParameter) VALUES (" +
+             std::to_string(c.formula_id) + ", 1, " + literal(c.task) + ")");
+    }
+    std::string before = AllResults();
+    EXPECT_EQ(Failure([&] { Run(c.formula_id, 1); }), c.failure);
+    if (*c.failure != '\0') {
+        EXPECT_EQ(AllResults(), before);
+    } else {
+        EXPECT_NE(AllResults(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterStrings,
+    ::testing::Values(
+        ParameterCase{"GapShortCompetition", 1, "10;70;30", nullptr, "TXErrorVectoresDG 7"},
+        ParameterCase{"GapEmptyCompetition", 1, "", nullptr, "TXErrorVectoresDG 7"},
+        ParameterCase{"GapShortTaskUsesDefaults", 1, nullptr, "1;0", ""},
+        ParameterCase{"GapEmptyTaskUsesDefaults", 1, nullptr, "", ""},
+        ParameterCase{"PwcEmptyTask", 2, nullptr, "",
+                      "Error al establecer parametros de la formula"},
+        ParameterCase{"PwcShortTask", 2, nullptr, "1", "TXErrorVectoresDG 7"},
+        ParameterCase{"PwcShortCompetition", 2, "0;1", nullptr, "TXErrorVectoresDG 7"},
+        ParameterCase{"FaeTwoFieldTask", 5, nullptr, "1;1", "TXErrorVectoresDG 7"},
+        ParameterCase{"FaeFullTask", 5, "0;0;2000", "1;1;50", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoringRunTest, StoredParametersAreUsed) {
+    Exec(
+        "INSERT INTO tblFormulaCompetition (forPk, forParameter) VALUES "
+        "(1, '15;80;25;2;0;2000;0')");
+    Exec(
+        "INSERT INTO tblFormulaTask (fotFormulaID, tasPk, fotParameter) VALUES (1, 1, "
+        "'1;0;0;1')");
+    TFormParams params = Run(1, 1);
+    EXPECT_EQ(params.MinDistance, 15);
+    EXPECT_EQ(params.NominalDistance, 80);
+    EXPECT_EQ(params.NominalGoal, 25);
+    EXPECT_DOUBLE_EQ(params.NominalTime, 2.0 / 24);
+    EXPECT_EQ(params.GapVersion, 2000);
+    EXPECT_EQ(params.UseSpeed, 0);
+    EXPECT_EQ(params.UseArrival, 1);
+    EXPECT_EQ(Number("select resSpeedScore from tblResult where resPk=1"), 0);
+    EXPECT_EQ(Number("select resDistance from tblResult where resPk=4"), 15);
+}
+
+TEST_F(ScoringRunTest, FileThatCannotBeOpenedRaisesTheDatabaseError) {
+    Run(1, 1);  // leaves the database open on this file
+    Exec("UPDATE tblResult SET resScore = 1 WHERE tasPk = 1");
+    std::string before = AllResults();
+    std::string missing = dir.File("missing.mdb");
+    EXPECT_EQ(Failure([&] {
+                  TFormParams params;
+                  THTMLSystem::Calcul_formula_RACE(missing.c_str(), 1, 1, DString(""), params);
+              }),
+              "Error al abrir base de datos");
+    EXPECT_EQ(AllResults(), before);  // the file of the earlier run is not scored instead
+}
+
+TEST_F(ScoringRunTest, BadValuesScoreWithoutCorruptingTheFile) {
+    Exec("INSERT INTO tblResult (resPk, pilPk, tasPk) VALUES (8, 8, 1)");  // NULL elsewhere
+    AddResult(9, 1, "'XYZ'", 50, 1, 1.0 * kHour, 0.5, 0.6, "NULL");
+    AddResult(10, 1, "'GOAL'", 5000, 1, -1.0 * kHour, -0.5, 0.4, "-3");
+    AddResult(11, 1, "'LO'", -40, 1, 0, 0, 0, "99");
+    AddResult(12, 1, "NULL", 1e6, 0, 0, 0, 0, "NULL");
+    Exec(
+        "INSERT INTO tblPilot (pilPk, pilFirstName) VALUES (9, NULL), (10, 'X'), (11, ''), "
+        "(12, NULL)");
+    TFormParams params = Run(1, 1);
+    EXPECT_EQ(params.NumResults, 11);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(Number("select count(*) from tblResult where tasPk=1 and resScore is null"), 0);
+    EXPECT_EQ(Number("select count(*) from tblResult where tasPk=1 and resScore < 0"), 0);
+    EXPECT_EQ(Text("select resStatus from tblResult where resPk=8"), "|\n");
+    EXPECT_EQ(Integrity(), "ok|\n");
+    for (int id : {2, 5}) {
+        Run(id, 1);
+        EXPECT_EQ(Number("select count(*) from tblResult where tasPk=1 and resScore is null"), 0);
+    }
+    EXPECT_EQ(Integrity(), "ok|\n");
+}
+
+TEST_F(ScoringRunTest, FailingComputeStepShowsItsStepAndStillWritesBack) {
+    AddResult(8, 1, "'LO'", 1e9, 0, 0, 0, 0, "NULL");
+    Run(1, 1);
+    auto shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_STREQ(shown[0].text.Text(),
+                 "Error dins de la funció IRCFormulaTaskResult_ComputeTask en la funció: 5");
+    EXPECT_STREQ(shown[0].caption.Text(), ":(");
+    // ComputeTask ran: the short distance was raised and written back.
+    EXPECT_EQ(Number("select resDistance from tblResult where resPk=4"), 10);
+    EXPECT_EQ(Number("select resPositionType = 'CIR' from tblResult where resPk=4"), 1);
+    EXPECT_EQ(Integrity(), "ok|\n");
+}
+
+TEST_F(ScoringRunTest, TaskWithOnePilot) {
+    TFormParams params = Run(1, 2);
+    EXPECT_EQ(params.NumResults, 1);
+    EXPECT_EQ(params.ScoreStdDev, 0);
+    EXPECT_GT(Score(7), 0);
+    EXPECT_EQ(Score(1), 12345);
+}
+
+// Every statistic and parameter of two records, by name.
+void ExpectSameRecord(const TFormParams& a, const TFormParams& b) {
+#define SAME(field) EXPECT_EQ(a.field, b.field) << #field
+    SAME(NumResults);
+    SAME(NumFlying);
+    SAME(NumGoal);
+    SAME(NumES);
+    SAME(NumLO);
+    SAME(NumABS);
+    SAME(NumDNF);
+    SAME(NumPresent);
+    SAME(NumLOMarked);
+    SAME(NumESInTime);
+    SAME(BestSpeed);
+    SAME(BestDistance);
+    SAME(BestTime);
+    SAME(FirstESTime);
+    SAME(FirstStartTime);
+    SAME(FormulaStat);
+    SAME(SumDistance);
+    SAME(SumDistanceOverMin);
+    SAME(MeanDistance);
+    SAME(ReservedTime);
+    SAME(TaskOption);
+    SAME(SumDistanceOverNominal);
+    SAME(DistanceValidity);
+    SAME(LaunchValidity);
+    SAME(TimeValidity);
+    SAME(DayQuality);
+    SAME(LeadingMin);
+    SAME(LeadingValid);
+    SAME(DistanceWeight);
+    SAME(ScoreStdDev);
+    SAME(AvailDistance);
+    SAME(AvailSpeed);
+    SAME(AvailDeparture);
+    SAME(AvailArrival);
+    SAME(AvailTotal);
+    SAME(MinDistance);
+    SAME(UseDistance);
+    SAME(UseSpeed);
+    SAME(UseDeparture);
+    SAME(UseArrival);
+#undef SAME
+    EXPECT_STREQ(a.FastestPilot.Text(), b.FastestPilot.Text());
+    EXPECT_STREQ(a.FirstESPilot.Text(), b.FirstESPilot.Text());
+    EXPECT_STREQ(a.FirstStartPilot.Text(), b.FirstStartPilot.Text());
+    EXPECT_STREQ(a.BestScoreText.Text(), b.BestScoreText.Text());
+}
+
+TEST_F(ScoringRunTest, NoStatisticOfAnEarlierRunSurvives) {
+    for (int id : {1, 2, 5}) {
+        SCOPED_TRACE(id);
+        TFormParams alone = Run(id, 2);
+        TFormParams first = Run(id, 1);
+        first.FastestPilot = "changed";  // the caller's texts are copies
+        TFormParams after = Run(id, 2);
+        ExpectSameRecord(after, alone);
+    }
+}
+
+TEST_F(ScoringRunTest, PwcPointsDoNotDependOnAnEarlierFaeTask) {
+    Exec(
+        "INSERT INTO tblFormulaTask (fotFormulaID, tasPk, fotParameter) VALUES (5, 2, "
+        "'0;0;500')");
+    Run(2, 1);
+    std::string alone = Results(1);
+    Run(5, 2);  // sets flags off and a reference distance of 500
+    Run(2, 1);
+    EXPECT_EQ(Results(1), alone);
+}
+
+TEST_F(ScoringRunTest, WriteBackFailureLeavesTheTaskAsItWas) {
+    Exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON tblResult WHEN NEW.resPk = 5 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::string before = AllResults();
+    EXPECT_NE(Failure([&] { Run(1, 1); }), "");
+    EXPECT_EQ(AllResults(), before);
+    EXPECT_EQ(Integrity(), "ok|\n");
+}
+
+// The load and write-back directly, on the module's open database.
+class TablesTest : public ScoringRunTest {
+protected:
+    TablesTest() : db(ModuleFormulaInterface().Database()) {
+        DString error;
+        EXPECT_TRUE(db.Open(TStringNomFitx(path.c_str()), error)) << error.Text();
+    }
+    TBasedatos_RACE& db;
+    DString error;
+};
+
+TEST_F(TablesTest, EmptyQueryLoadsExactlyTheTasksResults) {
+    TTablaTasksRace tasks;
+    LoadTasks(tasks, error, db, 1);
+    ASSERT_EQ(tasks.Count(), 1);
+    EXPECT_STREQ(tasks[0].tasName.Text(), "Race");
+    TTablaTasksRace none;
+    LoadTasks(none, error, db, 77);
+    EXPECT_EQ(none.Count(), 0);
+
+    TTablaResultRace results;
+    LoadResults(results, 1, "", error, db);
+    ASSERT_EQ(results.Count(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(results[i].tasPk, 1);
+    EXPECT_STREQ(results[0].pilLastName.Text(), "1");
+    EXPECT_EQ(results[0].pilNumber, 101);
+    EXPECT_EQ(results[3].resLeadingCoeff, -1);  // NULL
+    EXPECT_EQ(results[3].resLeadingScore, -1);
+    EXPECT_EQ(results[1].resLeadingCoeff, 4.25);
+}
+
+TEST_F(TablesTest, QueryWithoutLeadingColumnsLoadsMinusOneAndWritesItBack) {
+    std::string query = kResultsQuery;
+    std::string leading = ", tblResult.resLeadingCoeff, tblResult.resLeadingScore";
+    query.erase(query.find(leading), leading.size());
+    query += " where tblResult.tasPk=1 order by tblResult.resPk";
+    TTablaResultRace results;
+    LoadResults(results, 1, DString(query.c_str()), error, db);
+    ASSERT_EQ(results.Count(), 6);
+    EXPECT_EQ(results[0].resLeadingCoeff, -1);
+    SaveResults(results, error, db);
+    EXPECT_EQ(Number("select resLeadingCoeff from tblResult where resPk=1"), -1);
+}
+
+TEST_F(TablesTest, QueryThatCannotBeOpenedRaisesTheDatabaseError) {
+    TTablaResultRace results;
+    EXPECT_EQ(Failure([&] { LoadResults(results, 1, "select nonsense from nowhere", error, db); }),
+              "Error al abrir base de datos");
+    EXPECT_FALSE(error.IsEmpty());
+}
+
+TEST_F(TablesTest, RowWhoseRecordHasGoneIsSkipped) {
+    TTablaResultRace results;
+    LoadResults(results, 1, "", error, db);
+    Exec("DELETE FROM tblResult WHERE resPk = 2");
+    results[0].resScore = 777;
+    SaveResults(results, error, db);
+    EXPECT_EQ(Score(1), 777);
+    EXPECT_EQ(Number("select count(*) from tblResult"), 6);
+}
+
+}  // namespace
