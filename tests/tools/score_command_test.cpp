@@ -1,0 +1,114 @@
+// ventalo score, run as a program.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/support.h"
+
+namespace {
+
+struct Outcome {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+class ScoreCommandTest : public ::testing::Test {
+protected:
+    ScoreCommandTest() : env("VENTALO_HOME", dir.Path().string()) {
+        path = dir.File("race.mdb");
+        std::filesystem::copy_file(VENTALO_BUILD_DIR "/Data/Templates/Template.mdb", path);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "UPDATE tblCompetition SET comFormulaID = 1", nullptr, nullptr, nullptr);
+        if (sqlite3_changes(db) == 0) {
+            sqlite3_exec(db, "INSERT INTO tblCompetition (comPk, comFormulaID) VALUES (1, 1)",
+                         nullptr, nullptr, nullptr);
+        }
+        const char* sql =
+            "INSERT INTO tblTask (tasPk, tasName, tasTaskType) VALUES (1, 'Race', 'RACE');"
+            "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName) VALUES "
+            "(1, 'Jo \"Q\" \\', 'Ñúñez'), (2, 'Ann', 'Lee');"
+            "INSERT INTO tblResult (resPk, pilPk, tasPk, resStatus, resDistance, resReachedES, "
+            "resTime, resSSTime, resESTime) VALUES "
+            "(1, 1, 1, 'GOAL', 80, 1, 0.05, 0.5, 0.55), (2, 2, 1, 'LO', 40, 0, 0, 0, 0);";
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    Outcome Score(const std::string& args) {
+        std::string err_file = dir.File("stderr.txt");
+        std::string command =
+            std::string(VENTALO_BUILD_DIR) + "/ventalo score " + args + " 2>" + err_file;
+        Outcome outcome;
+        FILE* pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
+        int status = pclose(pipe);
+        outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.err = testing_support::ReadFile(err_file);
+        return outcome;
+    }
+
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv env;
+    std::string path;
+};
+
+TEST_F(ScoreCommandTest, JsonIsOneObjectWithEveryFieldOfTheRecord) {
+    Outcome o = Score(path + " 1 --json");
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(o.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << o.out;
+    ASSERT_TRUE(doc.isObject());
+    QJsonObject record = doc.object();
+    EXPECT_EQ(record.size(), 56);
+    EXPECT_EQ(record["NumResults"].toDouble(), 2);
+    EXPECT_EQ(record["BestTime"].toDouble(), 0.05);  // a day count, at full precision
+    EXPECT_EQ(record["NominalTime"].toDouble(), 2.5 / 24);
+    EXPECT_EQ(record["GapVersion"].toInt(), 2002);
+    EXPECT_EQ(record["LeadingValid"].toBool(true), false);
+    EXPECT_EQ(record["FastestPilot"].toString(), QString::fromUtf8("Jo \"Q\" \\ Ñúñez"));
+    for (const char* key : {"ReservedTime", "TaskOption", "Reserved2", "AvailTotal", "ScoreStdDev",
+                            "BestScoreText", "TaskDefault3"}) {
+        EXPECT_TRUE(record.contains(key)) << key;
+    }
+}
+
+TEST_F(ScoreCommandTest, TableShowsTheResultsAndStatistics) {
+    Outcome o = Score(path + " 1");
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_NE(o.out.find("Ann Lee"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("GOAL"), std::string::npos);
+    EXPECT_NE(o.out.find("Statistics"), std::string::npos);
+    EXPECT_NE(o.out.find("day quality"), std::string::npos);
+}
+
+TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir.File("missing.mdb") + " 1", "not found"},
+        {path + " 9", "TXErrorVectoresDG 7"},
+        {path + " 1 --formula 3", "Fomu no està inicialitzat!"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Score(c.args);
+        EXPECT_EQ(o.exit_code, 1) << c.args;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+        EXPECT_EQ(o.out, "") << c.args;
+    }
+    EXPECT_EQ(Score(path + " one").exit_code, 2);
+}
+
+}  // namespace
