@@ -165,6 +165,20 @@ void PrintJson(const TFormParams& p) {
     std::fputs(out.c_str(), stdout);
 }
 
+// text cut or padded with blanks to width characters (UTF-8 aware).
+std::string Padded(const char* text, int width) {
+    std::string out;
+    int shown = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        bool starts_character = (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+        if (starts_character && shown == width) break;
+        if (starts_character) ++shown;
+        out += *p;
+    }
+    out.append(static_cast<size_t>(width - shown), ' ');
+    return out;
+}
+
 const char* FormulaName(int formula_id) {
     switch (formula_id) {
         case 1:
@@ -189,8 +203,9 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
     std::printf("Task %d %s (%s), formula %s\n\n", task_key, name.Text(),
                 fi.Tasks().Count() > 0 ? fi.Tasks()[0].tasTaskType.Text() : "",
                 FormulaName(formula_id));
-    std::printf("%5s %5s  %-28s %-5s %8s %9s %9s %9s %9s %9s %6s\n", "Place", "Nr", "Pilot", "Stat",
-                "Dist km", "Distance", "Speed", "Leading", "Departure", "Arrival", "Total");
+    std::printf("%5s %5s  %s %-5s %8s %9s %9s %9s %9s %9s %6s\n", "Place", "Nr",
+                Padded("Pilot", 28).c_str(), "Stat", "Dist km", "Distance", "Speed", "Departure",
+                "Leading", "Arrival", "Total");
     int place = 0;
     double previous = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -199,10 +214,16 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
         previous = r.resScore;
         DString pilot;
         pilot << r.pilFirstName << " " << r.pilLastName;
-        std::printf("%5d %5d  %-28.28s %-5.5s %8.2f %9.3f %9.3f %9.3f %9.3f %9.3f %6.0f\n", place,
-                    r.pilNumber, pilot.Text(), r.resStatus.Text(), r.resDistance,
-                    r.resDistanceScore, r.resSpeedScore, r.resLeadingScore + r.resDepartureScore,
-                    r.resDepartureScore, r.resArrivalScore, r.resScore);
+        // Only GAP computes leading points; the other formulas leave the
+        // stored value alone.
+        double leading = formula_id == 1 ? r.resLeadingScore : 0;
+        std::printf("%5d %5d  %s %-5.5s %8.2f %9.3f %9.3f %9.3f %9.3f %9.3f %6.0f\n", place,
+                    r.pilNumber, Padded(pilot.Text(), 28).c_str(), r.resStatus.Text(),
+                    r.resDistance, r.resDistanceScore, r.resSpeedScore, r.resDepartureScore,
+                    leading, r.resArrivalScore, r.resScore);
+    }
+    if (formula_id == 1) {
+        std::printf("(GAP totals count departure + leading, the pilot's leading points.)\n");
     }
     std::printf("\nStatistics\n");
     std::printf(
