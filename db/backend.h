@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,7 +64,8 @@ struct TDbColumn {
 // Every row of one query, row after row in cells.
 struct TDbRows {
     std::vector<TDbColumn> columns;
-    std::vector<TDbValue> cells;
+    // A deque: a large result grows without moving what it has read.
+    std::deque<TDbValue> cells;
     int rowCount = 0;
 };
 

@@ -4,6 +4,10 @@
 #include "scoring/rounding.h"
 #include "scoring/tablas.h"
 
+#include <map>
+#include <set>
+#include <tuple>
+
 const char* const kResultsQuery =
     "SELECT tblResult.resPk, tblPilot.pilPk, tblTask.tasPk, tblOrigin.oriPk, tblOrigin.natPk, "
     "tblPilot.pilFirstName, tblPilot.pilLastName, tblPilot.pilNumber, tblPilot.pilSex, "
@@ -212,27 +216,40 @@ void SaveResults(TTablaResultRace& results, DString& error, TBasedatos_RACE& db)
     bool has_coeff;
     bool has_score;
     {
+        // Only the column list is wanted, not the rows.
         TRecordSet rs;
-        OpenQuery(db, "select * from tblResult", error, rs);
+        OpenQuery(db, "select * from tblResult where 0 = 1", error, rs);
         has_coeff = rs.HasField("resLeadingCoeff");
         has_score = rs.HasField("resLeadingScore");
         rs.Close();
     }
-    TTransaction transaction(db);
+    // Each row is written to the record of its key triple. The records of a
+    // task are read once and matched by key, which writes exactly what one
+    // query per row would; when two rows share a triple the later one wins,
+    // as it would by writing last.
+    std::map<std::tuple<int, int, int>, const TRegistroTablaResult*> row_of_key;
+    std::set<int> task_keys;
     int count = results.Count();
     for (int i = 0; i < count; ++i) {
         const TRegistroTablaResult& r = results[i];
+        row_of_key[{r.resPk, r.pilPk, r.tasPk}] = &r;
+        task_keys.insert(r.tasPk);
+    }
+    TTransaction transaction(db);
+    for (int task_key : task_keys) {
         DString sql;
-        sql << "select * from tblResult where resPk=" << r.resPk << " and pilPk=" << r.pilPk
-            << " and tasPk=" << r.tasPk;
+        sql << "select * from tblResult where tasPk=" << task_key;
         TRecordSet rs;
         OpenQuery(db, sql, error, rs);
-        // A row whose record has gone (deleted by the race-management
-        // program meanwhile) has nothing to update.
-        if (rs.Eof()) continue;
-        rs.Edit();
-        WriteResult(rs, r, has_coeff, has_score);
-        rs.Post();
+        for (rs.First(); !rs.Eof(); rs.Next()) {
+            // A row whose record has gone (deleted by the race-management
+            // program meanwhile) finds no record here and is not written.
+            auto found = row_of_key.find({rs.AsInteger("resPk"), rs.AsInteger("pilPk"), task_key});
+            if (found == row_of_key.end()) continue;
+            rs.Edit();
+            WriteResult(rs, *found->second, has_coeff, has_score);
+            rs.Post();
+        }
         rs.Close();
     }
     transaction.Commit();
