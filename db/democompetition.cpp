@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,8 @@ private:
         add_values(3, kClasses, 3, classes_);
     }
 
+    std::set<std::string> full_names_;
+
     void WritePilots() {
         const auto& nations = Nations();
         const auto& gliders = Gliders();
@@ -358,8 +361,13 @@ private:
             used[nation] = true;
             const TNationData& data = nations[nation];
             bool woman = dice_.Chance(0.16);
-            std::string first = woman ? dice_.Pick(data.women) : dice_.Pick(data.men);
-            std::string last = dice_.Pick(data.lastNames);
+            // Names repeat only when a nation's lists run short (large fields).
+            std::string first, last;
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                first = woman ? dice_.Pick(data.women) : dice_.Pick(data.men);
+                last = dice_.Pick(data.lastNames);
+                if (full_names_.insert(first + " " + last).second) break;
+            }
             // Mostly paragliders; the last few gliders are hang gliders and rigids.
             int glider = dice_.Chance(0.08) ? 14 + dice_.Below(4) : dice_.Below(14);
             // A pilot without glider and one without origin, as entered in a hurry.
