@@ -1,0 +1,161 @@
+#include "reports/pagewriter.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "base/message.h"
+#include "base/registra.h"
+
+namespace {
+
+constexpr long long kSecondsPerDay = 86'400;
+
+std::atomic<TReportPrinter> g_printer{nullptr};
+
+// "HH:MM:SS" of a count of seconds within one day.
+DString ClockText(long long seconds) {
+    DString text;
+    text.Format("%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+DString DayText(long long day_count) {
+    TTemps day;
+    day.SetFromDateTime(static_cast<TDateTime>(day_count));
+    return day.DateText();
+}
+
+// Percent-encodes everything but letters, digits and a few marks, so the URL
+// holds no quote, blank, '=', '<' or '>' and can stand unquoted in a tag.
+DString PercentEncoded(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    DString out;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == ':' || c == '/' ||
+                     c == ',' || c == ';' || c == '(' || c == ')';
+        if (plain) {
+            out << static_cast<char>(c);
+        } else {
+            out << '%' << kHex[c >> 4] << kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void AppendEscaped(DString& out, const DString& text) {
+    const char* p = text.Text();
+    if (p == nullptr || *p == '\0') return;
+    std::string escaped;
+    for (; *p != '\0'; ++p) {
+        switch (*p) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += *p;
+                break;
+        }
+    }
+    out << escaped.c_str();
+}
+
+DString HtmlEscape(const DString& text) {
+    DString out("");
+    AppendEscaped(out, text);
+    return out;
+}
+
+void AppendPageHead(DString& page, const DString& title) {
+    page << "<html>" << kCrLf;
+    page << "<head>" << kCrLf;
+    page << "<meta charset=\"utf-8\">" << kCrLf;
+    page << "<title>";
+    AppendEscaped(page, title);
+    page << "</title>" << kCrLf;
+    page << "<link rel=\"stylesheet\" type=\"text/css\" href=\"estils.css\" />" << kCrLf;
+    page << "</head>" << kCrLf;
+    page << "<body>" << kCrLf;
+}
+
+void AppendPageBreak(DString& page_text, int page) {
+    page_text << "<p CLASS=page align=center> </p>" << kCrLf;
+    page_text << "<div align=left CLASS=Cabezera>" << kCrLf;
+    page_text << "    <p>Page " << page << "</p>" << kCrLf;
+    page_text << "</div>" << kCrLf;
+}
+
+DString ReportTimeText(TDateTime value) {
+    if (!std::isfinite(value)) value = 0;
+    if (value < 1) return TimeOfDayText(value);
+    double whole = std::floor(value);
+    if (whole == value) return DayText(static_cast<long long>(whole));
+    long long day_count = static_cast<long long>(whole);
+    long long seconds = std::llround((value - whole) * kSecondsPerDay);
+    if (seconds >= kSecondsPerDay) {
+        seconds -= kSecondsPerDay;
+        ++day_count;
+    }
+    DString text = DayText(day_count);
+    text << " " << ClockText(seconds);
+    return text;
+}
+
+DString TimeOfDayText(TDateTime value) {
+    if (!std::isfinite(value)) value = 0;
+    double fraction = value - std::floor(value);
+    long long seconds = std::llround(fraction * kSecondsPerDay);
+    // A time a fraction of a second before midnight stays on its own day.
+    if (seconds >= kSecondsPerDay) seconds = kSecondsPerDay - 1;
+    return ClockText(seconds);
+}
+
+const DString& LogoUrl() {
+    static const DString url = [] {
+        const std::string svg =
+            "<svg xmlns='http://www.w3.org/2000/svg' width='250' height='36' "
+            "viewBox='0 0 250 36'>"
+            "<path d='M3 27 Q20 3 46 8 Q31 14 25 30 Z' fill='#1d5a9e'/>"
+            "<path d='M25 30 Q31 14 46 8 Q40 19 41 31 Z' fill='#e08a1e'/>"
+            "<text x='54' y='25' font-family='Arial,Helvetica,sans-serif' font-size='17' "
+            "font-weight='bold' fill='#1d5a9e'>Ventalo Competition</text></svg>";
+        DString text("data:image/svg+xml,");
+        text << PercentEncoded(svg);
+        return text;
+    }();
+    return url;
+}
+
+bool WriteReportFile(const DString& path, const DString& text) {
+    std::FILE* file = std::fopen(path.Text() == nullptr ? "" : path.Text(), "wb");
+    if (file == nullptr) return false;
+    size_t length = static_cast<size_t>(text.Length());
+    bool ok = length == 0 || std::fwrite(text.Text(), 1, length, file) == length;
+    if (std::fclose(file) != 0) ok = false;
+    return ok;
+}
+
+TReportPrinter SetReportPrinter(TReportPrinter printer) { return g_printer.exchange(printer); }
+
+bool PrintReportFile(const DString& path) {
+    TReportPrinter printer = g_printer.load();
+    if (printer != nullptr) return printer(path);
+    DString text("No printer is available here; the report was written to ");
+    text << path;
+    LogWrite(text.Text(), true);
+    ShowMessage(text);
+    return false;
+}

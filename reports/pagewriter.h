@@ -1,0 +1,50 @@
+// Pieces every report page shares: HTML escaping, the page head, the
+// page-break block, the time texts of the results tables, the logo, the one
+// write of a finished page and the hand-over of a page to the printer.
+//
+// Every line a report writes ends in "\r\n" (kCrLf). Texts that come from the
+// competition file or from the user go through AppendEscaped; numbers and the
+// system's own HTML are written as they stand.
+//
+// Thread rules: the functions keep no state except the registered printer,
+// which is set from the main thread before any report job runs.
+#pragma once
+
+#include "base/dstring.h"
+#include "base/ttemps.h"
+
+inline constexpr const char* kCrLf = "\r\n";
+
+// Appends text with &, <, > and " replaced by their character references.
+void AppendEscaped(DString& out, const DString& text);
+DString HtmlEscape(const DString& text);
+
+// "<html>", "<head>", the charset declaration, "<title>" title "</title>",
+// the stylesheet link, "</head>", "<body>"; title is escaped.
+void AppendPageHead(DString& page, const DString& title);
+
+// The block that opens printed page `page`: "<p CLASS=page align=center> </p>",
+// "<div align=left CLASS=Cabezera>", "    <p>Page " page "</p>", "</div>".
+void AppendPageBreak(DString& page_text, int page);
+
+// Text of a date-time value in a results table: a value below one day as a
+// time of day "HH:MM:SS", a whole number of days as "YYYY-MM-DD", anything
+// else as "YYYY-MM-DD HH:MM:SS"; seconds rounded to the nearest second.
+DString ReportTimeText(TDateTime value);
+// The time of day of a date-time value, "HH:MM:SS", the date part ignored.
+DString TimeOfDayText(TDateTime value);
+
+// The maker's logo: a data: URL of a small picture, written without quotes,
+// blanks or '=' so that it stands unquoted in an img tag and shows offline.
+const DString& LogoUrl();
+
+// Writes text to path in one write, creating the file anew. False when the
+// file cannot be created or written completely.
+bool WriteReportFile(const DString& path, const DString& text);
+
+// Sends a written report file to the printer. The user interface registers
+// the function that renders and prints a page; without one nothing is
+// printed and the user is told so. Returns whether the page was handed on.
+using TReportPrinter = bool (*)(const DString& path);
+TReportPrinter SetReportPrinter(TReportPrinter printer);
+bool PrintReportFile(const DString& path);

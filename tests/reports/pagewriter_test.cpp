@@ -1,0 +1,93 @@
+// Shared pieces of the report pages: escaping, time texts, logo, file write.
+#include "reports/pagewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/message.h"
+#include "support/support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+TEST(PageWriterTest, EscapesTheFourMarkupCharactersAndKeepsUtf8) {
+    EXPECT_STREQ(HtmlEscape("Jos\xC3\xA9 <b>&\"x\"</b> 'y'").Text(),
+                 "Jos\xC3\xA9 &lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt; 'y'");
+    EXPECT_STREQ(HtmlEscape(DString()).Text(), "");
+}
+
+TEST(PageWriterTest, PageHeadDeclaresUtf8FirstAndEscapesTheTitle) {
+    DString page("");
+    AppendPageHead(page, "Open <A&B>");
+    EXPECT_STREQ(page.Text(),
+                 "<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                 "<title>Open &lt;A&amp;B&gt;</title>\r\n"
+                 "<link rel=\"stylesheet\" type=\"text/css\" href=\"estils.css\" />\r\n"
+                 "</head>\r\n<body>\r\n");
+}
+
+struct TimeCase {
+    double value;
+    const char* text;
+};
+
+class ReportTimeTextTest : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(ReportTimeTextTest, FormsByKindOfValue) {
+    EXPECT_STREQ(ReportTimeText(GetParam().value).Text(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReportTimeTextTest,
+    testing::Values(TimeCase{0, "00:00:00"},
+                    TimeCase{(13 * 3600 + 5 * 60 + 7.4) / 86400.0, "13:05:07"},
+                    TimeCase{(13 * 3600 + 5 * 60 + 7.6) / 86400.0, "13:05:08"},
+                    TimeCase{37817, "2003-07-15"},
+                    TimeCase{37817 + (9 * 3600 + 30 * 60 + 59.7) / 86400.0, "2003-07-15 09:31:00"},
+                    TimeCase{37817 + 86399.8 / 86400.0, "2003-07-16 00:00:00"}));
+
+TEST(PageWriterTest, LogoStandsUnquotedAndNeedsNoNetwork) {
+    std::string url = LogoUrl().Text();
+    EXPECT_EQ(url.rfind("data:image/svg+xml,", 0), 0u);
+    EXPECT_EQ(url.find_first_of(" \t\"'=<>`"), std::string::npos);
+    EXPECT_NE(url.find("%3Csvg"), std::string::npos);
+}
+
+TEST(PageWriterTest, WritesTheTextByteForByte) {
+    TempDir dir;
+    std::string path = dir.File("page.htm");
+    DString text("<p>\xC3\xA9</p>\r\n");
+    ASSERT_TRUE(WriteReportFile(path.c_str(), text));
+    EXPECT_EQ(ReadFile(path), std::string("<p>\xC3\xA9</p>\r\n"));
+    EXPECT_FALSE(WriteReportFile(dir.File("missing/page.htm").c_str(), text));
+}
+
+bool g_printed_called = false;
+DString g_printed;
+
+bool RecordPrint(const DString& path) {
+    g_printed_called = true;
+    g_printed = path;
+    return true;
+}
+
+TEST(PageWriterTest, PrintingGoesToTheRegisteredPrinterOrSaysThereIsNone) {
+    TRecordingMessageSink sink;
+    TScopedMessageSink scope(&sink);
+    TReportPrinter before = SetReportPrinter(nullptr);
+    EXPECT_FALSE(PrintReportFile("/tmp/Arxiu1.htm"));
+    ASSERT_EQ(sink.Messages().size(), 1u);
+    EXPECT_NE(std::string(sink.Messages()[0].text.Text()).find("/tmp/Arxiu1.htm"),
+              std::string::npos);
+
+    SetReportPrinter(&RecordPrint);
+    EXPECT_TRUE(PrintReportFile("/tmp/Arxiu2.htm"));
+    EXPECT_TRUE(g_printed_called);
+    EXPECT_STREQ(g_printed.Text(), "/tmp/Arxiu2.htm");
+    SetReportPrinter(before);
+}
+
+}  // namespace
