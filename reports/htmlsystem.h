@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "api/entrypoints.h"
 #include "api/formparams.h"
 #include "base/dstring.h"
 #include "reports/requests.h"
 
+class TMonitorProc;
 class TRecordSet;
 
 class THTMLSystem {
@@ -30,6 +32,52 @@ public:
     // The standard results query: every result row with its pilot, origin,
     // glider, task and place; no WHERE, no ORDER BY.
     static DString ResultsQuery();
+
+    // Appends the header of the task report's results table; the "P Lead."
+    // column only with_leading.
+    static void ResultsTableHeader(DString& text, bool with_leading);
+
+    // ---------------------------------------------------------------------
+    // The report builders (reports/taskreport.cpp, competitionreport.cpp).
+    // They run on the report worker with the module's database open, write
+    // their scores in one transaction that is kept only when the page has
+    // been written, and throw Exception when a query fails.
+    // ---------------------------------------------------------------------
+
+    // Rescores the task of the last "per task" entry (over every pilot of the
+    // task when the set filters pilots and score_all_pilots is set, otherwise
+    // over the filtered pilots; with rescore mode 1 through the competition's
+    // formula, else through the filtered GAP rescoring) and writes its
+    // results page to report_file: title, headings, turnpoints, results rows
+    // with page breaks (or the team table of a "Build by" set), penalties of
+    // the whole competition, statistics. params receives the rescoring's
+    // statistics. Returns false with error set when the file cannot be
+    // written ("No se pudo escribir en " + path), and false with error empty
+    // when the monitor asks to cancel. A set without "per task" entry is
+    // refused with an Exception.
+    static bool ReportTask(TPCarpeta& carpeta, const char* database_path, const char* task_name,
+                           TFormParams& params, const char* report_file, TFiltres& filters,
+                           int task_count, int best_pilots, bool no_pilot_filter,
+                           bool attribute_filter, int team_slot, int rescore_mode,
+                           TMonitorProc* monitor, DString& error, bool score_all_pilots,
+                           int rows_per_page, bool has_leading_score);
+
+    // Rescores every task with GAP (rescore mode 1) or the filtered GAP
+    // rescoring, stores every pilot's competition total and writes the
+    // standings page to report_file: task list, one row per pilot (or the team
+    // standings of a "Build by" set). Returns false as ReportTask does.
+    static bool ReportCompetition(TPCarpeta& carpeta, const char* database_path, TFiltres& filters,
+                                  const char* report_file, bool team_score, int best_pilots,
+                                  bool per_task, int rescore_mode, TMonitorProc* monitor,
+                                  DString& error);
+
+    // Sets every pilot's pilCompetitionScore to the sum of the pilot's task
+    // scores, each rounded to an integer. With per_task, only the rows of
+    // condition_query (the standings query with its WHERE) whose task is
+    // listed in task_keys count, once per listing.
+    static void SumCompetitionScores(TPCarpeta& carpeta, int task_count,
+                                     const std::vector<int>& task_keys, bool per_task,
+                                     const DString& condition_query);
 
     // ---------------------------------------------------------------------
     // Filters and team groups (reports/filters.cpp, groups.cpp, teams.cpp).

@@ -7,6 +7,7 @@
 
 #include "base/message.h"
 #include "base/registra.h"
+#include "reports/textescape.h"
 
 namespace {
 
@@ -48,35 +49,8 @@ DString PercentEncoded(const std::string& text) {
 }  // namespace
 
 void AppendEscaped(DString& out, const DString& text) {
-    const char* p = text.Text();
-    if (p == nullptr || *p == '\0') return;
-    std::string escaped;
-    for (; *p != '\0'; ++p) {
-        switch (*p) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += *p;
-                break;
-        }
-    }
-    out << escaped.c_str();
-}
-
-DString HtmlEscape(const DString& text) {
-    DString out("");
-    AppendEscaped(out, text);
-    return out;
+    if (text.IsNull() || text.IsEmpty()) return;
+    out << EscapeHtmlText(text);
 }
 
 void AppendPageHead(DString& page, const DString& title) {

@@ -17,7 +17,6 @@ inline constexpr const char* kCrLf = "\r\n";
 
 // Appends text with &, <, > and " replaced by their character references.
 void AppendEscaped(DString& out, const DString& text);
-DString HtmlEscape(const DString& text);
 
 // "<html>", "<head>", the charset declaration, "<title>" title "</title>",
 // the stylesheet link, "</head>", "<body>"; title is escaped.

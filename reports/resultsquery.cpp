@@ -1,38 +1,30 @@
-// The base query of the report pages: every result row with its pilot, the
-// pilot's origin and glider, the task and the place, without WHERE or ORDER BY.
+// The base query of the report pages (the scoring run's standard results
+// query: every result row with its pilot, the pilot's origin and glider, the
+// task and the place, without WHERE or ORDER BY) and the header of the task
+// report's results table.
 #include "reports/htmlsystem.h"
-
-namespace {
-
-// The standard results query, byte for byte (note the missing blank after
-// "tblResult.resSpeed,").
-const char* const kResultsQuery =
-    "SELECT tblResult.resPk, tblPilot.pilPk, tblTask.tasPk, tblOrigin.oriPk, "
-    "tblOrigin.natPk, tblPilot.pilFirstName, tblPilot.pilLastName, tblPilot.pilNumber, "
-    "tblPilot.pilSex, tblPilot.avaPk1, tblPilot.avaPk2, tblPilot.avaPk3, tblPilot.avaPk4, "
-    "tblGlider.gliFAIClass, tblResult.resStatus, tblResult.resTurnpointsReached, "
-    "tblResult.resPositionType, tblResult.resPositionLatitudeDecimal, "
-    "tblResult.resPositionLatitudeDirection, tblResult.resPositionLatitudeDegree, "
-    "tblResult.resPositionLatitudeMinute, tblResult.resPositionLatitudeSecond, "
-    "tblResult.resPositionLongitudeDecimal, tblResult.resPositionLongitudeDirection, "
-    "tblResult.resPositionLongitudeDegree, tblResult.resPositionLongitudeMinute, "
-    "tblResult.resPositionLongitudeSecond, tblResult.resPositionEastings, "
-    "tblResult.resPositionNorthings, tblResult.resPositionCirceled, "
-    "tblResult.resPositionAbsolute, tblResult.resPositionMapZone, tblResult.resSSTime, "
-    "tblResult.resESTime, tblResult.resEstimated, tblResult.resPenaltyValue, "
-    "tblResult.resPenaltyType, tblResult.resPenaltyValueAbsolute, tblResult.resComment, "
-    "tblResult.resDirectScore, tblResult.resTime, tblResult.resSpeed,tblResult.resDistance, "
-    "tblResult.resDistanceReal, tblResult.resReachedES, tblResult.resArrivalScore, "
-    "tblResult.resDepartureScore, tblResult.resSpeedScore, tblResult.resDistanceScore, "
-    "tblResult.resScore, tblResult.resCommentCompute, tblResult.resPlaceES, "
-    "tblResult.resPlace, tblGeoDate.gedName, tblResult.resDirectPlace, "
-    "tblResult.resLeadingCoeff, "
-    "tblResult.resLeadingScore FROM tblTask RIGHT JOIN ((tblOrigin RIGHT JOIN (tblGlider"
-    " RIGHT JOIN tblPilot ON tblGlider.gliPk = tblPilot.gliPk) ON tblOrigin.oriPk ="
-    " tblPilot.oriPk) RIGHT JOIN (tblGeoDate RIGHT JOIN tblResult ON tblGeoDate.gedPk ="
-    " tblResult.geoPk) ON tblPilot.pilPk = tblResult.pilPk) ON tblTask.tasPk ="
-    " tblResult.tasPk";
-
-}  // namespace
+#include "reports/pagewriter.h"
+#include "scoring/tablas.h"
 
 DString THTMLSystem::ResultsQuery() { return kResultsQuery; }
+
+void THTMLSystem::ResultsTableHeader(DString& text, bool with_leading) {
+    text << "<table width=\"975\" border=1 cellpadding=\"1\" cellspacing=\"0\">" << kCrLf;
+    text << "<tr>" << kCrLf;
+    text << "<th width=\"4%\" class=\"Cabezera\">Pos.</th>" << kCrLf;
+    text << "<th width=\"30%\" class=\"Cabezera\">Name</th>" << kCrLf;
+    text << "<th width=\"5%\" class=\"Cabezera\">Nr.</th>" << kCrLf;
+    text << "<th width=\"5%\" class=\"Cabezera\">Nat</th>" << kCrLf;
+    text << "<th width=\"8%\" class=\"Cabezera\">Start</th>" << kCrLf;
+    text << "<th width=\"8%\" class=\"Cabezera\">Finish</th>" << kCrLf;
+    text << "<th width=\"8%\" class=\"Cabezera\">Time</th>" << kCrLf;
+    text << "<th width=\"4%\" class=\"Cabezera\">km/h</th>" << kCrLf;
+    text << "<th width=\"4%\" class=\"Cabezera\">km</th>" << kCrLf;
+    text << "<th width=\"5%\" class=\"Cabezera\">P km</th>" << kCrLf;
+    text << "<th width=\"6%\" class=\"Cabezera\">P Dec.</th>" << kCrLf;
+    if (with_leading) text << "<th width=\"6%\" class=\"Cabezera\">P Lead.</th>" << kCrLf;
+    text << "<th width=\"6%\" class=\"Cabezera\">P km/h</th>" << kCrLf;
+    text << "<th width=\"5%\" class=\"Cabezera\">P Arr.</th>" << kCrLf;
+    text << "<th width=\"4%\" class=\"Cabezera\">Total</th>" << kCrLf;
+    text << "</tr>" << kCrLf;
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "reports/pagewriter.h"
+#include "reports/textescape.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ void PilotsColumn(DString& text, const TFormParams& p) {
     TimeRow(text, "Fastest Time: ", p.BestTime);
     TimeRow(text, "Earliest Start Time With Goal Reached: ", p.FirstStartTime);
     TimeRow(text, "First in Goal ", p.FirstESTime);
-    LabelledRow(text, "     <tr class=\"Con_statics\">", "", HtmlEscape(p.FirstESPilot), "</td>",
-                "      </tr>");
+    LabelledRow(text, "     <tr class=\"Con_statics\">", "", EscapeHtmlText(p.FirstESPilot),
+                "</td>", "      </tr>");
 
     for (int i = 0; i < 3; ++i) {
         Line(text, "     <tr class=\"Con_statics\">");

@@ -13,10 +13,11 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
-TEST(PageWriterTest, EscapesTheFourMarkupCharactersAndKeepsUtf8) {
-    EXPECT_STREQ(HtmlEscape("Jos\xC3\xA9 <b>&\"x\"</b> 'y'").Text(),
-                 "Jos\xC3\xA9 &lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt; 'y'");
-    EXPECT_STREQ(HtmlEscape(DString()).Text(), "");
+TEST(PageWriterTest, AppendsEscapedTextAndKeepsUtf8) {
+    DString page("<p>");
+    AppendEscaped(page, "Jos\xC3\xA9 <b>&\"x\"</b> 'y'");
+    AppendEscaped(page, DString());
+    EXPECT_STREQ(page.Text(), "<p>Jos\xC3\xA9 &lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt; 'y'");
 }
 
 TEST(PageWriterTest, PageHeadDeclaresUtf8FirstAndEscapesTheTitle) {
