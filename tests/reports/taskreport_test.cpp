@@ -1,0 +1,470 @@
+// The task results report: result rows, positions, pagination, and whole
+// pages written after the task is rescored.
+#include "reports/taskreport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/exception.h"
+#include "db/democompetition.h"
+#include "report_fixture.h"
+#include "reports/pagewriter.h"
+#include "reports/reportquery.h"
+#include "reports/stylesheet.h"
+
+namespace {
+
+using report_testing::Count;
+using report_testing::Lines;
+using report_testing::Rows;
+using testing_support::ReadFile;
+
+// Nations FR and ES; origin 3 points at a nation without a row.
+constexpr const char* kPlaces =
+    "INSERT INTO tblNation VALUES (1, 'FR', 'FRA', 'France'), (2, 'ES', 'ESP', 'Espa\xC3\xB1"
+    "a');"
+    "INSERT INTO tblOrigin VALUES (1, 1, 'Alps', 'ALP'), (2, 2, 'Pyrenees', 'PYR'),"
+    " (3, 99, 'Nowhere', 'NW');"
+    "INSERT INTO tblManufacturer VALUES (1, 'Ozone');"
+    "INSERT INTO tblGlider VALUES (1, 1, 'Enzo', 3);"
+    "INSERT INTO tblTask (tasPk, tasName, tasDate, tasTaskType, tasDistance, tasTopScore)"
+    " VALUES (1, 'Task One', 37817, 'RACE', 80.5, 1000), (2, 'Task Two', 37818, 'RACE', 60, 1000);";
+
+// Five pilots of task 1 with their scores as a scoring run left them, and one
+// row of task 2 that a two-task query brings along.
+constexpr const char* kTaskOneResults =
+    "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber, pilSex, pilIDGlobal,"
+    " oriPk, gliPk) VALUES (1, 'Ana', '<Ace> & Co', 7, 0, 'A1', 1, 1),"
+    " (2, 'Bea', 'Two', 8, 0, '', 3, 1), (3, 'Cai', 'Three', 9, 1, 'C3', 2, 1),"
+    " (4, 'Dan', 'Four', 10, 1, NULL, NULL, 1), (5, 'Eve', 'Five', 11, 0, 'E5', 1, 1);"
+    "INSERT INTO tblResult (resPk, pilPk, tasPk, resStatus, resSSTime, resESTime, resTime,"
+    " resSpeed, resDistance, resDistanceReal, resDistanceScore, resDepartureScore,"
+    " resLeadingScore, resSpeedScore, resArrivalScore, resScore, resPenaltyValueAbsolute)"
+    " VALUES"
+    " (1, 1, 1, 'GOAL', 37817 + 45000.0 / 86400, 37817 + 50707.0 / 86400, 5707.0 / 86400,"
+    "  35.254, 80.5, 80.5, 400.26, 60.04, 30.57, 90.12, 19.03, 600, 0),"
+    " (2, 2, 1, 'LO', 37817 + 45000.0 / 86400, 0, 0, 0, 5, 3, 25.1, 0, 0, 0, 0, 523.4, 0),"
+    " (3, 3, 1, 'LO', 37817 + 45000.0 / 86400, 0, 0, 0, 42.37, 42.37, 300.2, 1.5, 2.5, 0, 0,"
+    "  523.2, 0),"
+    " (4, 4, 1, 'ABS', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),"
+    " (5, 5, 1, 'DNF', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),"
+    " (6, 1, 2, 'GOAL', 0, 0, 0, 30, 60, 60, 500, 0, 0, 400, 0, 900, 0);";
+
+class ResultRowsTest : public report_testing::ReportFileTest {
+protected:
+    // The rows of the results query for `condition`, written from the start
+    // of a page whose headings and turnpoints took `lines` lines.
+    std::string WriteRows(const char* condition, int task_key, int lines, bool with_leading = true,
+                          double min_distance = 5, int* pages_out = nullptr) {
+        if (!OpenDatabase()) return "";
+        DString sql = THTMLSystem::ResultsQuery();
+        sql << " WHERE " << condition
+            << " ORDER BY resScore DESC, resDistanceReal DESC, resStatus ASC;";
+        TRecordSet results, nations, tasks;
+        OpenQuery(sql, results);
+        OpenQuery("Select * from tblNation", nations);
+        OpenQuery("SELECT * from tblTask", tasks);
+        TFormParams params;
+        params.MinDistance = min_distance;
+        TPagination pages;
+        pages.lines = lines;
+        DString page("");
+        AppendResultRows(page, results, nations, tasks, task_key, params, 25, with_leading, pages,
+                         nullptr);
+        if (pages_out != nullptr) *pages_out = pages.page;
+        return page.Text();
+    }
+};
+
+TEST_F(ResultRowsTest, EveryCellOfTheRowsOfATask) {
+    Sql(kPlaces);
+    Sql(kTaskOneResults);
+    std::string page = WriteRows("((tblResult.tasPk)=1) Or ((tblResult.tasPk)=2)", 1, 5);
+    std::vector<std::vector<std::string>> want = {
+        {"<td width=\"4%\" class=\"Contenido\">1</td>",
+         "<td width=\"30%\" class=\"ContenidoName\">Ana &lt;Ace&gt; &amp; Co</td>",
+         "<td width=\"5%\" class=\"Contenido\"><div align=\"right\">7</div></td>",
+         "<td class=\"Contenido\"><div align=\"center\">FR</div></td>",
+         "<td width=\"8%\" class=\"Contenido\">2003-07-15 12:30:00</td>",
+         "<td width=\"8%\" class=\"Contenido\">2003-07-15 14:05:07</td>",
+         "<td width=\"8%\" class=\"Contenido\">01:35:07</td>",
+         "<td width=\"4%\" class=\"Contenido\">35.25</td>",
+         "<td width=\"4%\" class=\"Contenido\">80.5</td>",
+         "<td width=\"4%\" class=\"Contenido\">400.3</td>",
+         "<td width=\"5%\" class=\"Contenido\">60.0</td>",
+         "<td width=\"5%\" class=\"Contenido\">30.6</td>",
+         "<td width=\"4%\" class=\"Contenido\">90.1</td>",
+         "<td width=\"4%\" class=\"Contenido\">19.0</td>",
+         "<td width=\"4%\" class=\"Contenido\"><strong>600</strong></td>"},
+        // Below the minimum distance: the note and the real distance. The
+        // nation cell is empty although the row before had a nation.
+        {"<td width=\"4%\" class=\"Contenido\">2</td>",
+         "<td width=\"30%\" class=\"ContenidoName\">Bea Two</td>",
+         "<td width=\"5%\" class=\"Contenido\"><div align=\"right\">8</div></td>",
+         "<td class=\"Contenido\">&nbsp;</td>",
+         "<td width=\"8%\" class=\"Contenido\">2003-07-15 12:30:00</td>",
+         "<td width=\"20%\" colspan=3 class=\"Comentari\">Minimum distance set to 5.0 km</td>",
+         "<td width=\"4%\"class=\"Contenido\">3.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">25.1</td>",
+         "<td width=\"5%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"5%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\"><strong>523.4</strong></td>"},
+        // 523.2 rounds to 523 as 523.4 does: the same position.
+        {"<td width=\"4%\" class=\"Contenido\">2</td>",
+         "<td width=\"30%\" class=\"ContenidoName\">Cai Three</td>",
+         "<td width=\"5%\" class=\"Contenido\"><div align=\"right\">9</div></td>",
+         "<td class=\"Contenido\"><div align=\"center\">ES</div></td>",
+         "<td width=\"8%\" class=\"Contenido\">2003-07-15 12:30:00</td>",
+         "<td width=\"20%\" colspan=3 class=\"Contenido\">&nbsp;</td>",
+         "<td width=\"4%\" class=\"Contenido\">42.4</td>",
+         "<td width=\"4%\" class=\"Contenido\">300.2</td>",
+         "<td width=\"5%\" class=\"Contenido\">1.5</td>",
+         "<td width=\"5%\" class=\"Contenido\">2.5</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\"><strong>523.2</strong></td>"},
+        // After two pilots on 2, the next score takes position 4.
+        {"<td width=\"4%\" class=\"Contenido\">4</td>",
+         "<td width=\"30%\" class=\"ContenidoName\">Dan Four</td>",
+         "<td width=\"5%\" class=\"Contenido\"><div align=\"right\">10</div></td>",
+         "<td class=\"Contenido\">&nbsp;</td>", "<td class=\"Contenido\">&nbsp;</td>",
+         "<td width=\"20%\" colspan=3 class=\"Contenido\">ABS</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"5%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"5%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\"><strong>0</strong></td>"},
+        {"<td width=\"4%\" class=\"Contenido\">4</td>",
+         "<td width=\"30%\" class=\"ContenidoName\">Eve Five</td>",
+         "<td width=\"5%\" class=\"Contenido\"><div align=\"right\">11</div></td>",
+         "<td class=\"Contenido\"><div align=\"center\">FR</div></td>",
+         "<td class=\"Contenido\">&nbsp;</td>",
+         "<td width=\"20%\" colspan=3 class=\"Contenido\">DNF</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"5%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"5%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\">0.0</td>",
+         "<td width=\"4%\" class=\"Contenido\"><strong>0</strong></td>"},
+    };
+    std::vector<std::vector<std::string>> got = Rows(page);
+    ASSERT_EQ(got.size(), want.size()) << page;
+    for (size_t r = 0; r < want.size(); ++r) EXPECT_EQ(got[r], want[r]) << "row " << r + 1;
+    EXPECT_EQ(Lines(page).back(), "</table>");
+}
+
+TEST_F(ResultRowsTest, WithoutLeadingColumnTheRowHasNoLeadingCell) {
+    Sql(kPlaces);
+    Sql(kTaskOneResults);
+    std::vector<std::vector<std::string>> rows =
+        Rows(WriteRows("((tblResult.tasPk)=1)", 1, 5, false));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].size(), 14u);
+    EXPECT_EQ(std::count(rows[0].begin(), rows[0].end(),
+                         "<td width=\"5%\" class=\"Contenido\">30.6</td>"),
+              0);
+    DString header("");
+    THTMLSystem::ResultsTableHeader(header, false);
+    EXPECT_EQ(Count(header.Text(), "P Lead."), 0u);
+    header = "";
+    THTMLSystem::ResultsTableHeader(header, true);
+    EXPECT_EQ(Lines(header.Text())[13], "<th width=\"6%\" class=\"Cabezera\">P Lead.</th>");
+}
+
+TEST_F(ResultRowsTest, AtOrAboveTheMinimumDistanceNoNote) {
+    Sql(kPlaces);
+    Sql(kTaskOneResults);
+    // With a minimum of 3 km, Bea's 3.0 km is not below it: her flown distance shows.
+    std::vector<std::vector<std::string>> rows =
+        Rows(WriteRows("((tblResult.tasPk)=1)", 1, 5, true, 3.0));
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1][5], "<td width=\"20%\" colspan=3 class=\"Contenido\">&nbsp;</td>");
+    EXPECT_EQ(rows[1][6], "<td width=\"4%\" class=\"Contenido\">5.0</td>");
+}
+
+TEST_F(ResultRowsTest, ATaskWithoutItsTaskRowGetsNoRows) {
+    Sql(kPlaces);
+    Sql(kTaskOneResults);
+    Sql("DELETE FROM tblTask WHERE tasPk = 1");
+    std::string page = WriteRows("((tblResult.tasPk)=1)", 1, 5);
+    EXPECT_TRUE(Rows(page).empty());
+    EXPECT_EQ(page, "</table>\r\n");
+}
+
+struct PagingCase {
+    int turnpoints;
+    int pilots;
+    std::vector<int> rows_per_page;  // result rows on each page, an empty last page as 0
+};
+
+class PagingTest : public ResultRowsTest, public testing::WithParamInterface<PagingCase> {};
+
+TEST_P(PagingTest, BreaksAfterTheDesignedNumberOfRows) {
+    const PagingCase& c = GetParam();
+    Sql(kPlaces);
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(c.pilots) +
+        ") INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber, oriPk, gliPk)"
+        " SELECT i, 'P' || i, 'L', i, 1, 1 FROM n;"
+        "INSERT INTO tblResult (pilPk, tasPk, resStatus, resDistance, resDistanceReal, resScore)"
+        " SELECT pilPk, 1, 'LO', 10, 10, 1000 - pilPk FROM tblPilot;");
+    int last_page = 0;
+    // Headings and the turnpoint table take 4 lines besides the turnpoints.
+    std::string page = WriteRows("((tblResult.tasPk)=1)", 1, 4 + c.turnpoints, true, 5, &last_page);
+    std::vector<int> got(1, 0);
+    for (const std::string& line : Lines(page)) {
+        if (line.rfind("<td width=\"30%\" class=\"ContenidoName\">", 0) == 0) ++got.back();
+        if (line.rfind("    <p>Page ", 0) == 0) {
+            EXPECT_EQ(line, "    <p>Page " + std::to_string(got.size() + 1) + "</p>");
+            got.push_back(0);
+        }
+    }
+    EXPECT_EQ(got, c.rows_per_page);
+    EXPECT_EQ(last_page, static_cast<int>(got.size()));
+    // Every break closes the table and opens a new one with its header.
+    EXPECT_EQ(Count(page, "</table>\r\n<p CLASS=page align=center> </p>\r\n"),
+              static_cast<size_t>(last_page - 1));
+    EXPECT_EQ(Count(page, "<th width=\"4%\" class=\"Cabezera\">Pos.</th>"),
+              static_cast<size_t>(last_page - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Turnpoints, PagingTest,
+                         testing::Values(PagingCase{3, 40, {7, 25, 8}},
+                                         PagingCase{3, 32, {7, 25, 0}},
+                                         PagingCase{12, 30, {1, 25, 4}}, PagingCase{0, 9, {9}},
+                                         PagingCase{0, 10, {10, 0}}));
+
+}  // namespace
+
+namespace {
+
+using report_testing::Count;
+using report_testing::Lines;
+using report_testing::Rows;
+
+// Whole task reports of the demo competition, rescored by the scoring run.
+class TaskReportTest : public report_testing::ReportFileTest {
+protected:
+    void SetUp() override {
+        ReportFileTest::SetUp();
+        MakeDemo();
+        SetReportDirectory(dir_.Path().string().c_str());
+        ScoreAllPilots = true;
+        PreviewMode = true;
+    }
+
+    TFiltre Task(int key) {
+        TFiltre entry;
+        entry.Name = "per task";
+        entry.Text = ("Task " + std::to_string(key)).c_str();
+        entry.Item = key;
+        entry.Date = "2003-07-12";
+        return entry;
+    }
+
+    TFiltre Nation(int key, const char* code) {
+        TFiltre entry;
+        entry.Name = "Nation";
+        entry.Code = code;
+        entry.Key = key;
+        return entry;
+    }
+
+    // Runs the job for a request; the page is read into page_.
+    bool Run(TDatosPrintTask& request) {
+        request.DatabasePath = path_.c_str();
+        if (request.ReportFile == nullptr) request.ReportFile = page_path_.c_str();
+        request.TaskName = "Task heading <1>";
+        request.TaskCount = 5;
+        bool ok = TaskReportJob(&request, message_, nullptr);
+        page_ = std::filesystem::exists(page_path_) ? ReadFile(page_path_) : "";
+        return ok;
+    }
+
+    std::string page_path_ = dir_.File("Arxiu7.htm");
+    std::string page_;
+    DString message_ = "";
+};
+
+// Positions of scores in report order: equal integer scores share one.
+std::vector<std::string> Positions(const std::string& scores) {
+    std::vector<std::string> positions;
+    int count = 1, last = 1;
+    long previous = 0;
+    size_t at = 0;
+    while (at <= scores.size() && !scores.empty()) {
+        size_t end = scores.find('|', at);
+        if (end == std::string::npos) end = scores.size();
+        long score = std::lrint(std::stod(scores.substr(at, end - at)));
+        if (count == 1) previous = score;
+        if (score != previous) {
+            last = count;
+            previous = score;
+        }
+        ++count;
+        positions.push_back("<td width=\"4%\" class=\"Contenido\">" + std::to_string(last) +
+                            "</td>");
+        at = end + 1;
+    }
+    return positions;
+}
+
+TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
+    Sql("UPDATE tblPilot SET pilLastName = 'M<b>& \"x\"' WHERE pilPk = 1");
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Task(1));
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    ExpectIntact();
+    EXPECT_EQ(page_, std::string(ReportText().Text()));
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("estils.css")));
+
+    std::vector<std::string> lines = Lines(page_);
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[1], "<head>");
+    EXPECT_EQ(lines[2], "<meta charset=\"utf-8\">");
+    EXPECT_EQ(lines.back(), "</html>");
+    EXPECT_EQ(Count(page_, "<no CRLF>"), 0u);
+    EXPECT_EQ(
+        Count(page_, "<H3>Task heading &lt;1&gt;</H3>\r\n<H3> Task 1</H3>\r\n<H4>2003-07-12</H4>"),
+        1u);
+    EXPECT_EQ(Count(page_, "Filtered by"), 0u);
+    EXPECT_EQ(Count(page_, "M&lt;b&gt;&amp; &quot;x&quot;"), 1u);
+    EXPECT_EQ(Count(page_, "M<b>"), 0u);
+
+    // One row per result of the task, in score order, positions from the
+    // scores the rescoring stored.
+    std::vector<std::string> positions;
+    for (const auto& row : Rows(page_)) {
+        if (row.size() > 10 && row[1].rfind("<td width=\"30%\"", 0) == 0)
+            positions.push_back(row[0]);
+    }
+    std::string scores =
+        Sql("SELECT resScore FROM tblResult WHERE tasPk = 1 ORDER BY resScore DESC,"
+            " resDistanceReal DESC, resStatus ASC");
+    EXPECT_EQ(positions, Positions(scores));
+    EXPECT_EQ(std::to_string(positions.size()),
+              Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1"));
+    EXPECT_NE(Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resScore > 0"), "0");
+
+    // Pages: the first holds 10 - t rows for t turnpoints, later ones 25;
+    // the statistics open the last page.
+    int turnpoints = std::stoi(Sql("SELECT count(*) FROM tblTaskTurnpoint WHERE tasPk = 1"));
+    int rows = static_cast<int>(positions.size());
+    int first = std::max(1, 10 - turnpoints);
+    int breaks = rows < first ? 0 : 1 + (rows - first) / 25;
+    EXPECT_EQ(Count(page_, "<p CLASS=page align=center> </p>"), static_cast<size_t>(breaks + 1));
+    EXPECT_EQ(Count(page_, "    <p>Page " + std::to_string(breaks + 2) + "</p>"), 1u);
+
+    // The penalties of every task of the competition.
+    EXPECT_EQ(Count(page_, "     <H3 class=\"Contenido\">Penalties</H3>"), 1u);
+    size_t penalties = page_.find("Penalties</H3>");
+    size_t statistics = page_.find("General Task Statics");
+    ASSERT_LT(penalties, statistics);
+    EXPECT_EQ(std::to_string(Count(page_.substr(penalties, statistics - penalties), "\n<tr>\r\n")),
+              Sql("SELECT count(*) FROM tblResult WHERE resPenaltyValueAbsolute <> 0"));
+    EXPECT_EQ(
+        Count(page_, "<td>Total:</td>\r\n   <td align=\"center\"><span class=\"Con_statics\">" +
+                         std::to_string(rows) + "</td>"),
+        1u);
+}
+
+TEST_F(TaskReportTest, NoPenaltyAnywhereNoPenaltiesTable) {
+    Sql("UPDATE tblResult SET resPenaltyValueAbsolute = 0");
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Task(2));
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    EXPECT_EQ(Count(page_, "Penalties"), 0u);
+    EXPECT_EQ(Count(page_, "General Task Statics"), 1u);
+}
+
+struct ScoreOverCase {
+    bool score_all;
+    const char* caption;
+};
+
+class FilteredTaskReportTest : public TaskReportTest,
+                               public testing::WithParamInterface<ScoreOverCase> {};
+
+TEST_P(FilteredTaskReportTest, ListsTheFilteredPilotsScoredOverAllOrThemAlone) {
+    // Marks every score of the task so that the rows the run rescored show.
+    Sql("UPDATE tblResult SET resScore = 7777 WHERE tasPk = 1");
+    std::string nation = Sql("SELECT natPk FROM tblNation WHERE natCode3 = 'ITA'");
+    ScoreAllPilots = GetParam().score_all;
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Nation(std::stoi(nation), "ITA"));
+    request.Filters.AddCopy(Task(1));
+    request.NoPilotFilter = false;
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    EXPECT_EQ(Count(page_, std::string("<H4> Filtered by: ") + GetParam().caption + "</H4>"), 1u);
+
+    const std::string of_nation =
+        " FROM tblResult r JOIN tblPilot p USING (pilPk) JOIN tblOrigin o USING (oriPk)"
+        " WHERE r.tasPk = 1 AND o.natPk = " +
+        nation;
+    const std::string others =
+        " FROM tblResult r WHERE r.tasPk = 1 AND r.pilPk NOT IN (SELECT pilPk FROM tblPilot p"
+        " JOIN tblOrigin o USING (oriPk) WHERE o.natPk = " +
+        nation + ")";
+    EXPECT_EQ(Sql("SELECT count(*)" + of_nation + " AND r.resScore = 7777"), "0");
+    EXPECT_EQ(Sql("SELECT count(*)" + others + " AND r.resScore = 7777"),
+              GetParam().score_all ? "0" : Sql("SELECT count(*)" + others));
+    // Only the nation's pilots are listed.
+    size_t listed = 0;
+    for (const auto& row : Rows(page_)) {
+        if (row.size() > 10 && row[1].rfind("<td width=\"30%\"", 0) == 0) {
+            ++listed;
+            EXPECT_EQ(row[3], "<td class=\"Contenido\"><div align=\"center\">IT</div></td>");
+        }
+    }
+    EXPECT_EQ(std::to_string(listed), Sql("SELECT count(*)" + of_nation));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScoreOver, FilteredTaskReportTest,
+                         testing::Values(ScoreOverCase{true, "Nation and Scored for all pilots"},
+                                         ScoreOverCase{false,
+                                                       "Nation and Scored for filtered pilots"}));
+
+TEST_F(TaskReportTest, APageThatCannotBeWrittenLeavesTheScoresAsTheyWere) {
+    std::string before = Scores();
+    std::string missing = dir_.File("no/such/dir/Arxiu1.htm");
+    TDatosPrintTask request;
+    request.ReportFile = missing.c_str();
+    request.Filters.AddCopy(Task(1));
+    EXPECT_FALSE(Run(request));
+    EXPECT_EQ(std::string(message_.Text()), "No se pudo escribir en " + missing);
+    EXPECT_EQ(Scores(), before);
+    ExpectIntact();
+    EXPECT_FALSE(ModuleDatabase().IsOpen());
+}
+
+TEST_F(TaskReportTest, AFileThatCannotBeOpenedFailsTheJobWithTheOpensMessage) {
+    std::string missing = dir_.File("missing.mdb");
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Task(1));
+    request.DatabasePath = missing.c_str();
+    request.ReportFile = page_path_.c_str();
+    EXPECT_FALSE(TaskReportJob(&request, message_, nullptr));
+    EXPECT_FALSE(message_.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(page_path_));
+}
+
+TEST_F(TaskReportTest, ARequestWithoutTaskIsRefusedAndChangesNothing) {
+    std::string before = Scores();
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Nation(1, "FRA"));
+    EXPECT_THROW(Run(request), Exception);
+    EXPECT_EQ(Scores(), before);
+    EXPECT_FALSE(std::filesystem::exists(page_path_));
+}
+
+}  // namespace
