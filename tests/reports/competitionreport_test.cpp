@@ -1,0 +1,175 @@
+// The competition results report: standings rows, shared places, the cells
+// of unscored tasks, the stored competition totals, and whole runs.
+#include "reports/competitionreport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report_fixture.h"
+#include "reports/reportquery.h"
+
+namespace {
+
+using report_testing::Lines;
+using report_testing::Rows;
+
+// Three tasks; task 3 is not scored yet (top score 0). Two pilots named Ana
+// share their total with Bea; Cai has no identity and no origin.
+constexpr const char* kStandings =
+    "INSERT INTO tblNation VALUES (1, 'FR', 'FRA', 'France');"
+    "INSERT INTO tblOrigin VALUES (1, 1, 'Alps', 'ALP');"
+    "INSERT INTO tblManufacturer VALUES (1, 'Ozone');"
+    "INSERT INTO tblGlider VALUES (1, 1, 'Enzo <R>', 3);"
+    "INSERT INTO tblTask (tasPk, tasName, tasTopScore) VALUES (1, 'T one', 1000),"
+    " (2, 'T two', 1000), (3, 'T three', 0);"
+    "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilIDGlobal, oriPk, gliPk,"
+    " pilCompetitionScore) VALUES (1, 'Ana', 'One', 'A1', 1, 1, 1520),"
+    " (2, 'Bea', 'Two', 'B2', 1, 1, 1520), (3, 'Cai', 'Three', NULL, NULL, 1, 1400),"
+    " (4, 'Ana', 'Four', 'A4', 1, 1, 1520);"
+    "INSERT INTO tblResult (pilPk, tasPk, resStatus, resScore) VALUES"
+    " (1, 1, 'GOAL', 600), (1, 2, 'GOAL', 920), (1, 3, 'LO', 0),"
+    " (2, 1, 'GOAL', 520), (2, 2, 'GOAL', 1000), (2, 3, 'LO', 0),"
+    " (3, 1, 'DNF', 0.4), (3, 2, 'GOAL', 1400), (3, 3, 'ABS', 0),"
+    " (4, 1, 'GOAL', 700), (4, 2, 'GOAL', 820), (4, 3, 'LO', 0);";
+
+class StandingsTest : public report_testing::ReportFileTest {
+protected:
+    std::vector<std::vector<std::string>> Standings(const TTaskList& tasks) {
+        if (!OpenDatabase()) return {};
+        TRecordSet standings, nations;
+        OpenQuery(StandingsQuery(""), standings);
+        OpenQuery("Select * from tblNation", nations);
+        DString page("");
+        AppendPilotStandings(page, standings, nations, tasks);
+        return Rows(page.Text());
+    }
+
+    TTaskList UnscoredThird() {
+        TTaskList tasks;
+        tasks.keys = {1, 2, 3};
+        tasks.all_scored = false;
+        tasks.unscored_key = "3";
+        return tasks;
+    }
+};
+
+TEST_F(StandingsTest, EqualTotalsSharePlacesAndEachPilotKeepsItsOwnCells) {
+    Sql(kStandings);
+    std::vector<std::vector<std::string>> want = {
+        {"<th width=\"4%\" class=\"Cabezera\">1</th>", "<td class=\"Contenido\">Ana One</td>",
+         "<td class=\"Contenido\">A1</td>", "<td class=\"Contenido\">Ozone Enzo &lt;R&gt;</td>",
+         "<td class=\"Contenido\">France</td>", "<td class=\"Contenido\">600</td>",
+         "<td class=\"Contenido\">920</td>", "<td align=center>0</td>",
+         "<th width=\"4%\" class=\"Cabezera\">1520</th>"},
+        {"<th width=\"4%\" class=\"Cabezera\">1</th>", "<td class=\"Contenido\">Ana Four</td>",
+         "<td class=\"Contenido\">A4</td>", "<td class=\"Contenido\">Ozone Enzo &lt;R&gt;</td>",
+         "<td class=\"Contenido\">France</td>", "<td class=\"Contenido\">700</td>",
+         "<td class=\"Contenido\">820</td>", "<td align=center>0</td>",
+         "<th width=\"4%\" class=\"Cabezera\">1520</th>"},
+        {"<th width=\"4%\" class=\"Cabezera\">1</th>", "<td class=\"Contenido\">Bea Two</td>",
+         "<td class=\"Contenido\">B2</td>", "<td class=\"Contenido\">Ozone Enzo &lt;R&gt;</td>",
+         "<td class=\"Contenido\">France</td>", "<td class=\"Contenido\">520</td>",
+         "<td class=\"Contenido\">1000</td>", "<td align=center>0</td>",
+         "<th width=\"4%\" class=\"Cabezera\">1520</th>"},
+        // After three pilots on 1520 the next total takes place 4; a score that
+        // rounds to 0 shows the status.
+        {"<th width=\"4%\" class=\"Cabezera\">4</th>", "<td class=\"Contenido\">Cai Three</td>",
+         "<td>&nbsp;</td>", "<td class=\"Contenido\">Ozone Enzo &lt;R&gt;</td>",
+         "<td class=\"Contenido\"></td>", "<td class=\"Contenido\">DNF</td>",
+         "<td class=\"Contenido\">1400</td>", "<td align=center>0</td>",
+         "<th width=\"4%\" class=\"Cabezera\">1400</th>"},
+    };
+    EXPECT_EQ(Standings(UnscoredThird()), want);
+}
+
+TEST_F(StandingsTest, WhenEveryTaskIsScoredAZeroScoreShowsTheStatus) {
+    Sql(kStandings);
+    TTaskList tasks;
+    tasks.keys = {1, 2, 3};
+    std::vector<std::vector<std::string>> rows = Standings(tasks);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][7], "<td class=\"Contenido\">LO</td>");
+    EXPECT_EQ(rows[3][7], "<td class=\"Contenido\">ABS</td>");
+}
+
+TEST_F(StandingsTest, APilotWithoutARowForATaskGetsAnEmptyCellInItsColumn) {
+    Sql(kStandings);
+    Sql("DELETE FROM tblResult WHERE pilPk = 2 AND tasPk = 2");
+    std::vector<std::vector<std::string>> rows = Standings(UnscoredThird());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2][1], "<td class=\"Contenido\">Bea Two</td>");
+    EXPECT_EQ(rows[2][5], "<td class=\"Contenido\">520</td>");
+    EXPECT_EQ(rows[2][6], "<td class=\"Contenido\">&nbsp;</td>");
+    EXPECT_EQ(rows[2][7], "<td align=center>0</td>");
+}
+
+struct UnscoredCase {
+    const char* name;
+    const char* change;    // SQL run on the standings data
+    const char* unscored;  // expected key, "" when every task is scored
+};
+
+class UnscoredTaskTest : public StandingsTest, public testing::WithParamInterface<UnscoredCase> {};
+
+TEST_P(UnscoredTaskTest, LastTaskWithoutTopScoreAndWithoutPoints) {
+    Sql(kStandings);
+    Sql(GetParam().change);
+    ASSERT_TRUE(OpenDatabase());
+    TRecordSet list, standings;
+    OpenQuery("SELECT * FROM tblTask;", list);
+    TTaskList tasks;
+    for (; !list.Eof(); list.Next()) {
+        tasks.keys.push_back(list.AsInteger("tasPk"));
+        tasks.top_score_zero.push_back(list.AsInteger("tasTopScore") == 0);
+    }
+    OpenQuery(StandingsQuery(""), standings);
+    MarkUnscoredTask(tasks, standings);
+    EXPECT_STREQ(tasks.unscored_key.Text(), GetParam().unscored);
+    EXPECT_EQ(tasks.all_scored, std::string(GetParam().unscored).empty());
+    EXPECT_FALSE(standings.Eof());  // left on its first record for the rows
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasks, UnscoredTaskTest,
+    testing::Values(UnscoredCase{"NoPointsYet", "SELECT 1", "3"},
+                    // Rescored since tblTask was written: its points show.
+                    UnscoredCase{"RescoredTask",
+                                 "UPDATE tblResult SET resScore = 12 WHERE "
+                                 "tasPk = 3 AND pilPk = 2",
+                                 ""},
+                    UnscoredCase{"LastOfTwo",
+                                 "UPDATE tblTask SET tasTopScore = 0 WHERE tasPk = 1;"
+                                 "UPDATE tblResult SET resScore = 0 WHERE tasPk = 1",
+                                 "3"},
+                    UnscoredCase{"EarlierOneOnly",
+                                 "UPDATE tblTask SET tasTopScore = 0 WHERE "
+                                 "tasPk = 1; UPDATE tblResult SET resScore = 0 "
+                                 "WHERE tasPk = 1; UPDATE tblTask SET "
+                                 "tasTopScore = 5 WHERE tasPk = 3",
+                                 "1"}),
+    [](const testing::TestParamInfo<UnscoredCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StandingsTest, SumsStoreEveryPilotsRoundedTaskScores) {
+    Sql(kStandings);
+    Sql("UPDATE tblPilot SET pilCompetitionScore = 5;"
+        "UPDATE tblResult SET resScore = 600.5 WHERE pilPk = 1 AND tasPk = 1;"
+        "UPDATE tblResult SET resScore = 919.5 WHERE pilPk = 1 AND tasPk = 2;"
+        // A pilot without any result row.
+        "INSERT INTO tblPilot (pilPk, pilFirstName, pilCompetitionScore) VALUES (9, 'Zed', 77);");
+    ASSERT_TRUE(OpenDatabase());
+    TPCarpeta carpeta;
+    THTMLSystem::SumCompetitionScores(carpeta, 3, {1, 2, 3}, false, "");
+    // Halves round to even: 600.5 counts 600 and 919.5 counts 920.
+    EXPECT_EQ(Sql("SELECT group_concat(pilCompetitionScore) FROM"
+                  " (SELECT pilCompetitionScore FROM tblPilot ORDER BY pilPk)"),
+              "1520,1520,1400,1520,0");
+    ASSERT_EQ(carpeta.Count(), 2);
+    EXPECT_STREQ(carpeta[0].Name.Text(), "ResultTotal");
+    EXPECT_STREQ(carpeta[1].Sql.Text(),
+                 "SELECT * FROM rptPilotCompetitionResultPerTask ORDER BY pilPk ASC;");
+    ExpectIntact();
+}
+
+}  // namespace
