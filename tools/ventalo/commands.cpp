@@ -2,6 +2,7 @@
 
 int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
+int RunReport(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -9,6 +10,13 @@ const std::vector<TCommand>& Commands() {
          "Writes a demo competition (about 90 pilots, five tasks) to FILE.", RunDemo},
         {"score", "FILE TASK [--formula ID] [--json]",
          "Scores a task with the competition's formula (or ID) and stores the points.", RunScore},
+        {"report",
+         "FILE [--task KEY]... [--nation CODE3] [--sex female|male] [--attribute NAME=VALUE]...\n"
+         "        [--build-by Nation|NAME] [--best N] [--score all|filtered]\n"
+         "        [--rescore formula|filtered-gap] [--title TEXT] [--comment TEXT] [--out PATH]",
+         "Rescores and writes a report page (the task report of each --task, else the\n"
+         "      competition standings) with its stylesheet; prints the page's path.",
+         RunReport},
     };
     return commands;
 }
