@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,136 @@ TEST_F(StandingsTest, SumsStoreEveryPilotsRoundedTaskScores) {
     EXPECT_STREQ(carpeta[0].Name.Text(), "ResultTotal");
     EXPECT_STREQ(carpeta[1].Sql.Text(),
                  "SELECT * FROM rptPilotCompetitionResultPerTask ORDER BY pilPk ASC;");
+    ExpectIntact();
+}
+
+}  // namespace
+
+namespace {
+
+// Whole competition reports of the demo competition.
+class CompetitionReportTest : public report_testing::ReportFileTest {
+protected:
+    void SetUp() override {
+        ReportFileTest::SetUp();
+        MakeDemo();
+        PreviewMode = true;
+    }
+
+    bool Run(TDatosPrintCompeti& request) {
+        request.DatabasePath = path_.c_str();
+        if (request.ReportFile == nullptr) request.ReportFile = page_path_.c_str();
+        bool ok = CompetitionReportJob(&request, message_, nullptr);
+        page_ = std::filesystem::exists(page_path_) ? testing_support::ReadFile(page_path_) : "";
+        return ok;
+    }
+
+    // Each pilot's sum of task scores rounded to integers (halves to even).
+    std::string SummedTotals() {
+        std::string rows = Sql(
+            "SELECT p.pilPk || ':' || ifnull(r.resScore, 0) FROM tblPilot p LEFT JOIN tblResult r"
+            " USING (pilPk) ORDER BY p.pilPk");
+        std::map<int, long> sums;
+        size_t at = 0;
+        while (at < rows.size()) {
+            size_t end = rows.find('|', at);
+            if (end == std::string::npos) end = rows.size();
+            std::string row = rows.substr(at, end - at);
+            size_t colon = row.find(':');
+            sums[std::stoi(row.substr(0, colon))] += std::lrint(std::stod(row.substr(colon + 1)));
+            at = end + 1;
+        }
+        std::string out;
+        for (const auto& [pilot, sum] : sums) out += (out.empty() ? "" : ",") + std::to_string(sum);
+        return out;
+    }
+
+    std::string page_path_ = dir_.File("Arxiu3.htm");
+    std::string page_;
+    DString message_ = "";
+};
+
+TEST_F(CompetitionReportTest, StandingsAfterRescoringEveryTask) {
+    Sql("UPDATE tblPilot SET pilCompetitionScore = 1");
+    TDatosPrintCompeti request;
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    ExpectIntact();
+    EXPECT_EQ(Sql("SELECT group_concat(pilCompetitionScore) FROM (SELECT pilCompetitionScore"
+                  " FROM tblPilot ORDER BY pilPk)"),
+              SummedTotals());
+
+    std::vector<std::string> lines = Lines(page_);
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(lines[2], "<meta charset=\"utf-8\">");
+    for (int t = 1; t <= 5; ++t) {
+        EXPECT_EQ(report_testing::Count(
+                      page_, "<th width=\"5%\" class=\"Cabezera\">T" + std::to_string(t) + "</th>"),
+                  1u);
+    }
+    EXPECT_EQ(report_testing::Count(page_, "<th width=\"5%\" class=\"Cabezera\">T6</th>"), 0u);
+    // One row per pilot with five task cells, totals as stored, best first.
+    int pilots = 0;
+    long previous = 1L << 30;
+    for (const auto& row : Rows(page_)) {
+        if (row.size() != 11 || row[0].rfind("<th width=\"4%\" class=\"Cabezera\">", 0) != 0 ||
+            row[0].find("Pos.") != std::string::npos)
+            continue;
+        ++pilots;
+        long total = std::stol(row[10].substr(row[10].find('>') + 1));
+        EXPECT_LE(total, previous);
+        previous = total;
+        // The rescored tasks all have points now: none shows the unscored 0.
+        EXPECT_EQ(std::count(row.begin(), row.end(), "<td align=center>0</td>"), 0);
+    }
+    EXPECT_EQ(std::to_string(pilots), Sql("SELECT count(DISTINCT pilPk) FROM tblResult"));
+}
+
+TEST_F(CompetitionReportTest, StandingsAreGapWhateverTheCompetitionsFormula) {
+    TDatosPrintCompeti request;
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    std::string gap = Scores();
+    Sql("UPDATE tblCompetition SET comFormulaID = 2; UPDATE tblResult SET resScore = 0;"
+        " UPDATE tblPilot SET pilCompetitionScore = 0");
+    TDatosPrintCompeti again;
+    ASSERT_TRUE(Run(again)) << message_.Text();
+    EXPECT_EQ(Scores(), gap);
+}
+
+TEST_F(CompetitionReportTest, APageThatCannotBeWrittenLeavesScoresAndTotalsAsTheyWere) {
+    std::string before = Scores();
+    std::string missing = dir_.File("gone/Arxiu3.htm");
+    TDatosPrintCompeti request;
+    request.ReportFile = missing.c_str();
+    EXPECT_FALSE(Run(request));
+    EXPECT_EQ(std::string(message_.Text()), "No se pudo escribir en " + missing);
+    EXPECT_EQ(Scores(), before);
+    ExpectIntact();
+    EXPECT_FALSE(ModuleDatabase().IsOpen());
+}
+
+TEST_F(CompetitionReportTest, AFileThatCannotBeOpenedFailsTheJob) {
+    std::string missing = dir_.File("missing.mdb");
+    TDatosPrintCompeti request;
+    request.DatabasePath = missing.c_str();
+    request.ReportFile = page_path_.c_str();
+    EXPECT_FALSE(CompetitionReportJob(&request, message_, nullptr));
+    EXPECT_FALSE(message_.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(page_path_));
+}
+
+TEST_F(CompetitionReportTest, NationTeamsReplaceThePilotRows) {
+    // Teams are ranked by the totals stored before the run: store them first.
+    TDatosPrintCompeti plain;
+    ASSERT_TRUE(Run(plain)) << message_.Text();
+    TDatosPrintCompeti request;
+    TFiltre build;
+    build.Name = "Build by";
+    build.Text = "Nation";
+    build.Code = "natPk";
+    request.Filters.AddCopy(build);
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    EXPECT_EQ(report_testing::Count(page_, "<th width=\"34%\" class=\"Cabezera\">Team</th>"), 1u);
+    EXPECT_EQ(report_testing::Count(page_, "<th  class=\"Cabezera\">1</th>"), 1u);
     ExpectIntact();
 }
 
