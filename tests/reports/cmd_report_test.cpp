@@ -1,0 +1,149 @@
+// ventalo report: the request the options build, the refusals before
+// anything is written, and the job's failure on stderr.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "report_fixture.h"
+
+namespace {
+
+using report_testing::Count;
+using testing_support::ReadFile;
+
+struct TRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ReportCommandTest : public report_testing::ReportFileTest {
+protected:
+    void SetUp() override {
+        ReportFileTest::SetUp();
+        MakeDemo();
+    }
+
+    TRun Report(const std::string& args) {
+        std::string err_file = dir_.File("stderr.txt");
+        std::string command = std::string(VENTALO_BUILD_DIR) + "/ventalo report " + path_ + " " +
+                              args + " 2>" + err_file;
+        TRun run;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return run;
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+        int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.err = ReadFile(err_file);
+        return run;
+    }
+
+    bool AnyPage() {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+            if (entry.path().extension() == ".htm") return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ReportCommandTest, TaskReportOfTheGivenTasksBesideItsStylesheet) {
+    std::string page = dir_.File("t.htm");
+    TRun run =
+        Report("--task 2 --task 1 --title 'Open <2003> & Co' --comment 'Day two' --out " + page);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, page + "\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("estils.css")));
+    std::string text = ReadFile(page);
+    // The last task given is the task of the page.
+    EXPECT_EQ(Count(text, "<H3> Task 1</H3>"), 1u);
+    EXPECT_EQ(Count(text, "<title>Open &lt;2003&gt; &amp; Co</title>"), 1u);
+    EXPECT_EQ(Count(text, "<H4>Day two</H4>"), 1u);
+    EXPECT_EQ(Sql("SELECT comName || '|' || comComment FROM tblCompetition"),
+              "Open <2003> & Co|Day two");
+    ExpectIntact();
+}
+
+TEST_F(ReportCommandTest, WithoutTaskTheCompetitionStandingsUnderTheDialogsName) {
+    TRun run = Report("--sex female --attribute 'Club=" +
+                      Sql("SELECT avaValue FROM tblAttributeValue WHERE attPk = 1 LIMIT 1") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string page = run.out.substr(0, run.out.size() - 1);
+    std::string name = std::filesystem::path(page).filename().string();
+    EXPECT_EQ(std::filesystem::path(page).parent_path(), dir_.Path());
+    ASSERT_EQ(name.rfind("Arxiu", 0), 0u) << name;
+    int number = std::stoi(name.substr(5, name.size() - 9));
+    EXPECT_TRUE(number >= 0 && number <= 999);
+    EXPECT_EQ(name.substr(name.size() - 4), ".htm");
+    EXPECT_EQ(Count(ReadFile(page), "<th width=\"5%\" class=\"Cabezera\">T5</th>"), 1u);
+}
+
+TEST_F(ReportCommandTest, OneTaskCompetitionGetsItsTaskReport) {
+    Sql("DELETE FROM tblResult WHERE tasPk > 1; DELETE FROM tblTask WHERE tasPk > 1");
+    TRun run = Report("--out " + dir_.File("one.htm"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(ReadFile(dir_.File("one.htm")), "<H3> Task 1</H3>"), 1u);
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* args;
+    int status;
+    const char* message;  // part of stderr
+};
+
+class ReportRefusalTest : public ReportCommandTest,
+                          public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ReportRefusalTest, RefusedBeforeAnythingIsWritten) {
+    std::string before = ReadFile(path_);
+    TRun run = Report(std::string(GetParam().args) + " --title Changed");
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_FALSE(AnyPage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ReportRefusalTest,
+    testing::Values(
+        RefusalCase{"UnknownTask", "--task 99", 1, "no task 99"},
+        RefusalCase{"UnknownNation", "--nation XYZ", 1, "no nation with the code \"XYZ\""},
+        RefusalCase{"UnknownAttribute", "--attribute Shoe=42", 1, "no attribute \"Shoe\""},
+        RefusalCase{"UnknownValue", "--attribute Club=Nowhere", 1, "has no value \"Nowhere\""},
+        RefusalCase{"UnknownGrouping", "--build-by Shoe", 1, "--build-by takes Nation"},
+        RefusalCase{"FilterAndGroupByNation", "--nation ITA --build-by Nation", 2,
+                    "filtered and grouped by nation"},
+        RefusalCase{"BestWithoutTeams", "--best 3", 2, "--best counts pilots per team"},
+        RefusalCase{"BadSex", "--sex other", 2, "--sex takes female or male"},
+        RefusalCase{"UnknownOption", "--colour red", 2, "unknown option \"--colour\""},
+        RefusalCase{"NoPageDirectory", "--out /no/such/dir/page.htm", 1, "no directory"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReportCommandTest, AJobThatFailsSaysWhyOnStderr) {
+    std::string before = Scores();
+    std::filesystem::create_directory(dir_.File("page.htm"));
+    TRun run = Report("--task 1 --out " + dir_.File("page.htm"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("No se pudo escribir en " + dir_.File("page.htm")), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(Scores(), before);
+    ExpectIntact();
+}
+
+TEST_F(ReportCommandTest, TeamsByAnAttributeWithTheirBestPilots) {
+    TRun run = Report("--out " + dir_.File("plain.htm"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Report("--build-by Club --best 2 --out " + dir_.File("club.htm"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string text = ReadFile(dir_.File("club.htm"));
+    EXPECT_EQ(Count(text, "<th width=\"34%\" class=\"Cabezera\">Team</th>"), 1u);
+    EXPECT_GT(Count(text, "<td><b>TOTAL</b></td>"), 0u);
+}
+
+}  // namespace
