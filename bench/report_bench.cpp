@@ -1,0 +1,174 @@
+// The competition report against its floor.
+//
+// For a generated competition of 200 pilots and 12 tasks, times the whole
+// competition report job (open, rescoring of every task, competition totals,
+// standings page written) and the floor: every result row read with one
+// query and its score columns written in one transaction through one
+// prepared statement, then the standings rows read with one query, straight
+// on the SQLite library. Prints report / floor.
+//
+// Target: the report within 3 times its floor.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "api/module.h"
+#include "base/message.h"
+#include "db/democompetition.h"
+#include "reports/competitionreport.h"
+#include "reports/htmlsystem.h"
+
+namespace {
+
+constexpr int kPilots = 200;
+constexpr int kTasks = 12;
+
+std::filesystem::path BenchDirectory() {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "ventalo_report_bench";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string CompetitionFile() {
+    static const std::string path = [] {
+        std::string file = (BenchDirectory() / "competition.mdb").string();
+        TDemoOptions options;
+        options.pilots = kPilots;
+        options.tasks = kTasks;
+        WriteDemoCompetition(file.c_str(), options);
+        return file;
+    }();
+    return path;
+}
+
+void Check(int rc, sqlite3* db, int expected = SQLITE_OK) {
+    if (rc != expected) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void BM_CompetitionReport(benchmark::State& state) {
+    std::string path = CompetitionFile();
+    std::string page = (BenchDirectory() / "Arxiu1.htm").string();
+    for (auto _ : state) {
+        TDatosPrintCompeti request;
+        request.DatabasePath = path.c_str();
+        request.ReportFile = page.c_str();
+        DString message("");
+        if (!CompetitionReportJob(&request, message, nullptr)) {
+            state.SkipWithError(message.Text());
+            break;
+        }
+    }
+}
+
+void BM_Floor(benchmark::State& state) {
+    std::string path = CompetitionFile();
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(path.c_str(), &db), db);
+    std::string results = THTMLSystem::ResultsQuery().Text();
+    std::string standings = StandingsQuery("").Text();
+    struct Row {
+        int resPk, pilPk, tasPk;
+        double distance;
+    };
+    for (auto _ : state) {
+        std::vector<Row> rows;
+        sqlite3_stmt* read = nullptr;
+        Check(sqlite3_prepare_v2(db, results.c_str(), -1, &read, nullptr), db);
+        int columns = sqlite3_column_count(read);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_value(read, c));
+            rows.push_back({sqlite3_column_int(read, 0), sqlite3_column_int(read, 1),
+                            sqlite3_column_int(read, 2), sqlite3_column_double(read, 42)});
+        }
+        sqlite3_finalize(read);
+
+        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        sqlite3_stmt* write = nullptr;
+        Check(sqlite3_prepare_v2(db,
+                                 "UPDATE tblResult SET resDistance=?, resArrivalScore=?, "
+                                 "resDepartureScore=?, resSpeedScore=?, resDistanceScore=?, "
+                                 "resScore=?, resPlaceES=?, resLeadingScore=? WHERE resPk=? AND "
+                                 "pilPk=? AND tasPk=?",
+                                 -1, &write, nullptr),
+              db);
+        for (const Row& r : rows) {
+            for (int c = 1; c <= 6; ++c) sqlite3_bind_double(write, c, r.distance);
+            sqlite3_bind_int(write, 7, 0);
+            sqlite3_bind_double(write, 8, -1);
+            sqlite3_bind_int(write, 9, r.resPk);
+            sqlite3_bind_int(write, 10, r.pilPk);
+            sqlite3_bind_int(write, 11, r.tasPk);
+            Check(sqlite3_step(write), db, SQLITE_DONE);
+            sqlite3_reset(write);
+        }
+        sqlite3_finalize(write);
+        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+
+        sqlite3_stmt* standing = nullptr;
+        Check(sqlite3_prepare_v2(db, standings.c_str(), -1, &standing, nullptr), db);
+        columns = sqlite3_column_count(standing);
+        while (sqlite3_step(standing) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_value(standing, c));
+        }
+        sqlite3_finalize(standing);
+    }
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_CompetitionReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
+
+// Collects the time per iteration of every run.
+class TCollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The template competition and the log live in the program directory.
+    setenv("VENTALO_HOME", VENTALO_BUILD_DIR, 0);
+    benchmark::Initialize(&argc, argv);
+    TRecordingMessageSink messages;
+    TScopedMessageSink messages_guard(&messages);
+    TModuleScope module;
+    TCollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    double report = reporter.times["BM_CompetitionReport"];
+    double floor = reporter.times["BM_Floor"];
+    bool ok = true;
+    std::printf(
+        "\nCompetition report of %d pilots and %d tasks against its floor (same process):\n",
+        kPilots, kTasks);
+    if (report > 0 && floor > 0) {
+        double ratio = report / floor;
+        ok = ratio <= 3;
+        std::printf("  report %.3f ms, floor %.3f ms, ratio %.2f  (target <= 3: %s)\n", report,
+                    floor, ratio, ok ? "met" : "MISSED");
+    }
+    if (!messages.Messages().empty()) {
+        std::printf("  messages shown during the runs: %zu (first: %s)\n",
+                    messages.Messages().size(), messages.Messages()[0].text.Text());
+    }
+    benchmark::Shutdown();
+    return ok ? 0 : 1;
+}
