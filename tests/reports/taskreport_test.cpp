@@ -434,6 +434,53 @@ INSTANTIATE_TEST_SUITE_P(ScoreOver, FilteredTaskReportTest,
                                          ScoreOverCase{false,
                                                        "Nation and Scored for filtered pilots"}));
 
+TEST_F(TaskReportTest, FilteredGapRescoringScoresTheFilteredPilotsAlone) {
+    Sql("UPDATE tblResult SET resScore = 7777 WHERE tasPk = 1");
+    ScoreAllPilots = false;
+    TDatosPrintTask request;
+    TFiltre women;
+    women.Name = "Sex";
+    women.Text = "Female";
+    request.Filters.AddCopy(women);
+    request.Filters.AddCopy(Task(1));
+    request.NoPilotFilter = false;
+    request.RescoreMode = 2;
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    const std::string women_rows =
+        "FROM tblResult WHERE tasPk = 1 AND pilPk IN (SELECT pilPk FROM tblPilot WHERE pilSex = 0)";
+    ASSERT_NE(Sql("SELECT count(*) " + women_rows), "0");
+    EXPECT_EQ(Sql("SELECT count(*) " + women_rows + " AND resScore = 7777"), "0");
+    EXPECT_EQ(Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resScore <> 7777 AND"
+                  " pilPk NOT IN (SELECT pilPk FROM tblPilot WHERE pilSex = 0)"),
+              "0");
+    EXPECT_EQ(Count(page_, "<H4> Filtered by:  Sex and Scored for filtered pilots</H4>"), 1u);
+    EXPECT_EQ(Count(page_, "General Task Statics"), 1u);
+    ExpectIntact();
+}
+
+bool g_printer_called = false;
+std::string g_printed;
+
+bool RecordPrinted(const DString& path) {
+    g_printer_called = true;
+    g_printed = path.Text();
+    return true;
+}
+
+TEST_F(TaskReportTest, PrintModeHandsTheWrittenPageToThePrinter) {
+    PreviewMode = false;
+    TReportPrinter before = SetReportPrinter(&RecordPrinted);
+    g_printed.clear();
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Task(3));
+    bool ok = Run(request);
+    SetReportPrinter(before);
+    PreviewMode = true;
+    ASSERT_TRUE(ok) << message_.Text();
+    EXPECT_EQ(g_printed, page_path_);
+    EXPECT_FALSE(page_.empty());
+}
+
 TEST_F(TaskReportTest, APageThatCannotBeWrittenLeavesTheScoresAsTheyWere) {
     std::string before = Scores();
     std::string missing = dir_.File("no/such/dir/Arxiu1.htm");
