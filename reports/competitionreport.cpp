@@ -109,7 +109,9 @@ void AppendStandingsHeader(DString& page, bool teams, int task_count) {
     page << "</tr>" << kCrLf;
 }
 
-void RescoreEveryTask(TPCarpeta& carpeta, const char* database_path, const DString& condition,
+// Rescores the tasks one by one; false when the monitor asks to cancel
+// (the caller's transaction then takes back what was written).
+bool RescoreEveryTask(TPCarpeta& carpeta, const char* database_path, const DString& condition,
                       int rescore_mode, TMonitorProc* monitor, int task_count) {
     if (monitor != nullptr) monitor->Start(task_count);
     TRecordSet tasks;
@@ -133,8 +135,12 @@ void RescoreEveryTask(TPCarpeta& carpeta, const char* database_path, const DStri
             TPCarpeta gap_carpeta;
             CalculGapTask(gap_carpeta, task_key, params, condition);
         }
-        if (monitor != nullptr) monitor->Step(1);
+        if (monitor != nullptr) {
+            monitor->Step(1);
+            if (monitor->Cancelled()) return false;
+        }
     }
+    return true;
 }
 
 void AppendTaskCell(DString& page, const TRecordSet& row, const TTaskList& tasks) {
@@ -331,8 +337,8 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     if (!condition.IsEmpty()) condition_query << " WHERE " << condition;
     DString standings_sql = StandingsQuery(condition);
 
-    RescoreEveryTask(carpeta, database_path, condition, rescore_mode, monitor, task_count);
-    if (monitor != nullptr && monitor->Cancelled()) return false;
+    if (!RescoreEveryTask(carpeta, database_path, condition, rescore_mode, monitor, task_count))
+        return false;
     SumCompetitionScores(carpeta, task_count, tasks.keys, per_task, condition_query);
 
     TRecordSet nations;

@@ -458,6 +458,23 @@ TEST_F(TaskReportTest, FilteredGapRescoringScoresTheFilteredPilotsAlone) {
     ExpectIntact();
 }
 
+TEST_F(TaskReportTest, TeamsReplaceTheResultRows) {
+    Sql("UPDATE tblPilot SET pilCompetitionScore = 100 + pilPk");
+    TDatosPrintTask request;
+    TFiltre build;
+    build.Name = "Build by";
+    build.Text = "Nation";
+    build.Code = "natPk";
+    request.Filters.AddCopy(build);
+    request.Filters.AddCopy(Task(1));
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    EXPECT_EQ(Count(page_, "<td align=\"center\" class=\"Cabezera\">Team</td>"), 1u);
+    EXPECT_EQ(Count(page_, "<td align=\"center\" class=\"Cabezera\">Task 1</td>"), 1u);
+    EXPECT_EQ(Count(page_, "<th width=\"30%\" class=\"Cabezera\">Name</th>"), 0u);
+    EXPECT_GT(Count(page_, "<th><span class=\"Grup\">"), 0u);
+    EXPECT_EQ(Count(page_, "General Task Statics"), 1u);
+}
+
 bool g_printer_called = false;
 std::string g_printed;
 
