@@ -14,8 +14,8 @@ const std::vector<TCommand>& Commands() {
          "FILE [--task KEY]... [--nation CODE3] [--sex female|male] [--attribute NAME=VALUE]...\n"
          "        [--build-by Nation|NAME] [--best N] [--score all|filtered]\n"
          "        [--rescore formula|filtered-gap] [--title TEXT] [--comment TEXT] [--out PATH]",
-         "Rescores and writes a report page (the task report of each --task, else the\n"
-         "      competition standings) with its stylesheet; prints the page's path.",
+         "Rescores and writes a report page with its stylesheet (the task report of the\n"
+         "      last --task, else the competition standings); prints the page's path.",
          RunReport},
     };
     return commands;
