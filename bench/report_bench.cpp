@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "db/joinrewrite.h"
 #include "api/module.h"
 #include "base/message.h"
 #include "db/democompetition.h"
@@ -71,8 +72,9 @@ void BM_Floor(benchmark::State& state) {
     std::string path = CompetitionFile();
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db), db);
-    std::string results = THTMLSystem::ResultsQuery().Text();
-    std::string standings = StandingsQuery("").Text();
+    // The floor reads in the form the engine runs the queries in.
+    std::string results = RewriteRightJoins(THTMLSystem::ResultsQuery().Text());
+    std::string standings = RewriteRightJoins(StandingsQuery("").Text());
     struct Row {
         int resPk, pilPk, tasPk;
         double distance;

@@ -23,6 +23,7 @@
 #include "api/module.h"
 #include "base/message.h"
 #include "db/democompetition.h"
+#include "db/joinrewrite.h"
 #include "reports/htmlsystem.h"
 #include "scoring/tablas.h"
 
@@ -77,8 +78,9 @@ void BM_Floor(benchmark::State& state) {
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db), db);
     int task = FirstTask(db);
-    std::string query =
-        std::string(kResultsQuery) + " where tblResult.tasPk=" + std::to_string(task);
+    // The floor reads in the form the engine runs the query in.
+    std::string query = RewriteRightJoins(std::string(kResultsQuery) + " where tblResult.tasPk=" +
+                                          std::to_string(task));
     struct Row {
         int resPk, pilPk, tasPk;
         double distance;

@@ -9,6 +9,7 @@
 
 #include "base/exception.h"
 #include "db/backend.h"
+#include "db/joinrewrite.h"
 
 namespace {
 
@@ -122,9 +123,12 @@ public:
     void Query(const DString& sql, TDbRows& rows) override {
         rows = TDbRows();
         TStatement stmt(dbc_);
-        SQLRETURN rc = SQLExecDirect(
-            stmt.handle,
-            reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.Text() ? sql.Text() : "")), SQL_NTS);
+        // The driver runs the text on SQLite, which does RIGHT JOINs slowly.
+        std::string text = RewriteRightJoins(sql.Text());
+        bool rewritten = text != sql.Text();
+        SQLRETURN rc = SQLExecDirect(stmt.handle,
+                                     reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                     SQL_NTS);
         if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, stmt.handle);
         SQLSMALLINT width = 0;
         if (!Ok(SQLNumResultCols(stmt.handle, &width))) Fail(SQL_HANDLE_STMT, stmt.handle);
@@ -140,6 +144,7 @@ public:
             }
             TDbColumn& column = rows.columns[i - 1];
             column.name = reinterpret_cast<const char*>(name);
+            if (rewritten) column.name = ColumnNameAsWritten(column.name);
             column.baseTable = Attribute(stmt.handle, i, SQL_DESC_BASE_TABLE_NAME);
             column.baseColumn = Attribute(stmt.handle, i, SQL_DESC_BASE_COLUMN_NAME);
             kinds[i - 1] = FetchKindOf(type);

@@ -7,6 +7,7 @@
 
 #include "base/exception.h"
 #include "db/backend.h"
+#include "db/joinrewrite.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ public:
 
     void Query(const DString& sql, TDbRows& rows) override {
         rows = TDbRows();
-        std::string text(sql.Text() ? sql.Text() : "");
+        std::string text = RewriteRightJoins(sql.Text());
+        bool rewritten = text != sql.Text();
         // The same query with other key values reuses one prepared statement
         // (a scoring write-back opens one row by its keys 800 times).
         std::string shape;
@@ -64,6 +66,7 @@ public:
         for (int i = 0; i < width; ++i) {
             TDbColumn& column = rows.columns[i];
             column.name = Text(sqlite3_column_name(stmt, i));
+            if (rewritten) column.name = ColumnNameAsWritten(column.name);
             column.baseTable = Text(sqlite3_column_table_name(stmt, i));
             column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +58,33 @@ std::string RealText(double x) {
     return std::string(buffer, result.ptr);
 }
 
+// Field names are matched case-insensitively, as the old engine did, and
+// looked up without building a lower-case copy of the name.
+struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const {
+        size_t hash = 14695981039346656037ull;
+        for (char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c)) *
+                   1099511628211ull;
+        }
+        return hash;
+    }
+};
+
+struct TNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            char x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
+            char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
+            if (x != y) return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 struct TRecordSet::State {
@@ -66,7 +94,7 @@ struct TRecordSet::State {
     std::weak_ptr<void> alive;
     TDbRows rows;
     int width = 0;
-    std::unordered_map<std::string, int> index;  // lower-case name -> first column
+    std::unordered_map<std::string, int, TNameHash, TNameEqual> index;  // name -> first column
     int current = 0;
     Mode mode = Mode::kBrowse;
     std::vector<TDbValue> buffer;
@@ -83,8 +111,40 @@ struct TRecordSet::State {
     std::vector<int> baseIndex;            // per result column: position in the table
     int tableWidth = 0;
 
+    // Callers read and write the fields of every row in the same order, so
+    // the lookups of the first row are remembered in order and the next rows
+    // only confirm them (the same text, usually at the same address).
+    struct TRemembered {
+        const char* pointer;
+        std::string name;
+        int column;
+    };
+    mutable std::vector<TRemembered> remembered;
+    mutable size_t rememberedAt = 0;
+
+    void StartRow() const { rememberedAt = 0; }
+
     int Column(const char* name) const {
-        auto found = index.find(Lower(name));
+        if (name == nullptr) name = "";
+        if (rememberedAt < remembered.size()) {
+            const TRemembered& r = remembered[rememberedAt];
+            if (r.pointer == name && r.name == name) {
+                ++rememberedAt;
+                return r.column;
+            }
+        }
+        int column = LookUp(name);
+        if (rememberedAt < remembered.size()) {
+            remembered[rememberedAt] = {name, name, column};
+        } else if (remembered.size() < 256) {
+            remembered.push_back({name, name, column});
+        }
+        ++rememberedAt;
+        return column;
+    }
+
+    int LookUp(const char* name) const {
+        auto found = index.find(std::string_view(name));
         if (found == index.end()) {
             throw Exception(DString("Field '")
                             << (name ? name : "") << "' not found in the record set");
@@ -254,7 +314,7 @@ void TRecordSet::Open(TConnectionBackend& connection, const DString& sql) {
     state->width = static_cast<int>(state->rows.columns.size());
     state->index.reserve(state->width);
     for (int i = 0; i < state->width; ++i) {
-        state->index.emplace(Lower(state->rows.columns[i].name.c_str()), i);
+        state->index.emplace(state->rows.columns[i].name, i);
     }
     state->connection = &connection;
     state->alive = connection.LifetimeToken();
@@ -268,11 +328,13 @@ void TRecordSet::Close() { state_ = std::make_unique<State>(); }
 void TRecordSet::First() {
     state_->Post();
     state_->current = 0;
+    state_->StartRow();
 }
 
 void TRecordSet::Next() {
     state_->Post();
     if (state_->current < state_->rows.rowCount) ++state_->current;
+    state_->StartRow();
 }
 
 bool TRecordSet::Eof() const {
@@ -290,7 +352,8 @@ DString TRecordSet::FieldName(int i) const {
 }
 
 bool TRecordSet::HasField(const char* name) const {
-    return state_->index.find(Lower(name)) != state_->index.end();
+    return state_->index.find(std::string_view(name == nullptr ? "" : name)) !=
+           state_->index.end();
 }
 
 bool TRecordSet::IsNull(const char* name) const { return state_->Value(name).IsNull(); }
@@ -371,6 +434,7 @@ void TRecordSet::Append() {
     s.Post();
     s.CheckUpdatable();
     s.LiveConnection();
+    s.StartRow();
     s.buffer.assign(s.width, TDbValue::Null());
     s.changed.assign(s.width, 0);
     s.mode = State::Mode::kAppend;
