@@ -232,13 +232,36 @@ struct TRecordSet::State {
         mode = Mode::kEdit;
     }
 
+    static bool SameValue(const TDbValue& a, const TDbValue& b) {
+        if (a.kind != b.kind) return false;
+        switch (a.kind) {
+            case TDbValue::Kind::kNull:
+                return true;
+            case TDbValue::Kind::kInteger:
+                return a.integer == b.integer;
+            case TDbValue::Kind::kReal:
+                // Bit for bit: 0.0 and -0.0 are stored apart.
+                return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+            case TDbValue::Kind::kText:
+                return a.text == b.text;
+        }
+        return false;
+    }
+
     // The changed columns, each base column once (the first result column
-    // naming it wins), in the order of the result.
+    // naming it wins), in the order of the result. An edit leaves out the
+    // columns set to the value the record already holds: the record ends
+    // the same, and a write-back that sets every column of a row touches
+    // only those that moved.
     std::vector<int> ChangedColumns() const {
         std::vector<int> columns;
         std::vector<char> seen(tableWidth, 0);
         for (int i = 0; i < width; ++i) {
             if (!changed[i] || seen[baseIndex[i]]) continue;
+            if (mode == Mode::kEdit &&
+                SameValue(buffer[i], rows.cells[static_cast<size_t>(current) * width + i])) {
+                continue;
+            }
             seen[baseIndex[i]] = 1;
             columns.push_back(i);
         }

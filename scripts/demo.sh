@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the module and the tool, writes the demo competition
-# and scores every one of its tasks, showing each task's results.
+# The main job: builds the module and the tool, writes the demo competition,
+# scores every one of its tasks (showing each task's results) and writes its
+# result pages, printing where they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,5 +14,25 @@ for task in $(sqlite3 "$competition" "select tasPk from tblTask order by tasPk")
     echo
     ./build/ventalo score "$competition" "$task"
 done
+
+# The result pages: every task, the overall standings (which store the
+# competition totals that the nation and team standings rank by), then the
+# standings of the host nation and the team standings.
+echo
+pages=()
+for task in $(sqlite3 "$competition" "select tasPk from tblTask order by tasPk"); do
+    pages+=("$(./build/ventalo report "$competition" --task "$task" --out "build/demo/Task$task.htm")")
+done
+pages+=("$(./build/ventalo report "$competition" --out build/demo/Standings.htm)")
+nation=$(sqlite3 "$competition" "select natCode3 from tblNation n join tblOrigin o on o.natPk = n.natPk
+                                 join tblPilot p on p.oriPk = o.oriPk group by natCode3
+                                 order by count(*) desc, natCode3 limit 1")
+pages+=("$(./build/ventalo report "$competition" --nation "$nation" --out "build/demo/Nation$nation.htm")")
+pages+=("$(./build/ventalo report "$competition" --build-by Team --best 3 --out build/demo/Teams.htm)")
+
 echo
 echo "Scored competition: $competition"
+echo "Result pages (each with its stylesheet estils.css beside it):"
+for page in "${pages[@]}"; do
+    echo "  file://$(realpath "$page")"
+done
