@@ -18,7 +18,11 @@ constexpr size_t kStatementCacheSize = 32;
 class TSqliteBackend : public TConnectionBackend {
 public:
     explicit TSqliteBackend(const DString& path) {
-        int rc = sqlite3_open_v2(path.Text(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        // One thread at a time uses a connection (the main thread, or the
+        // report worker while the main thread waits), so the engine need not
+        // lock it on every call.
+        int rc = sqlite3_open_v2(path.Text(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         if (rc != SQLITE_OK) {
             DString message(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
             sqlite3_close(db_);
@@ -71,7 +75,7 @@ public:
             column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-            for (int i = 0; i < width; ++i) rows.cells.push_back(Column(stmt, i));
+            for (int i = 0; i < width; ++i) ReadColumn(stmt, i, rows.cells.emplace_back());
             ++rows.rowCount;
         }
         if (rc != SQLITE_DONE) Fail(rc);
@@ -138,20 +142,26 @@ private:
 
     static std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
 
-    static TDbValue Column(sqlite3_stmt* stmt, int i) {
+    // Reads column i of the current row into cell (a new, NULL value).
+    static void ReadColumn(sqlite3_stmt* stmt, int i, TDbValue& cell) {
         switch (sqlite3_column_type(stmt, i)) {
             case SQLITE_INTEGER:
-                return TDbValue::Integer(sqlite3_column_int64(stmt, i));
+                cell.kind = TDbValue::Kind::kInteger;
+                cell.integer = sqlite3_column_int64(stmt, i);
+                break;
             case SQLITE_FLOAT:
-                return TDbValue::Real(sqlite3_column_double(stmt, i));
+                cell.kind = TDbValue::Kind::kReal;
+                cell.real = sqlite3_column_double(stmt, i);
+                break;
             case SQLITE_NULL:
-                return TDbValue::Null();
+                break;
             default: {
                 const unsigned char* text = sqlite3_column_text(stmt, i);
                 int size = sqlite3_column_bytes(stmt, i);
-                return TDbValue::Text(std::string(
-                    reinterpret_cast<const char*>(text ? text : (const unsigned char*)""),
-                    static_cast<size_t>(size)));
+                cell.kind = TDbValue::Kind::kText;
+                if (text != nullptr) {
+                    cell.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+                }
             }
         }
     }
