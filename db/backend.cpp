@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/exception.h"
 
@@ -16,6 +17,69 @@ std::string Lower(const std::string& text) { return LowerName(text); }
 std::string Savepoint(int depth) { return "vt_savepoint" + std::to_string(depth); }
 
 }  // namespace
+
+namespace {
+
+std::mutex g_stock_mutex;
+std::vector<std::unique_ptr<TDbValue[]>>& Stock() {
+    static std::vector<std::unique_ptr<TDbValue[]>> stock;
+    return stock;
+}
+
+std::unique_ptr<TDbValue[]> TakeBlock() {
+    {
+        std::lock_guard<std::mutex> lock(g_stock_mutex);
+        auto& stock = Stock();
+        if (!stock.empty()) {
+            std::unique_ptr<TDbValue[]> block = std::move(stock.back());
+            stock.pop_back();
+            return block;
+        }
+    }
+    return std::make_unique<TDbValue[]>(TCellStore::kBlockCells);
+}
+
+}  // namespace
+
+TCellStore::TCellStore(TCellStore&& other) noexcept
+    : blocks_(std::move(other.blocks_)), size_(other.size_) {
+    other.blocks_.clear();
+    other.size_ = 0;
+}
+
+TCellStore& TCellStore::operator=(TCellStore&& other) noexcept {
+    if (this != &other) {
+        GiveBackBlocks();
+        blocks_ = std::move(other.blocks_);
+        size_ = other.size_;
+        other.blocks_.clear();
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+TCellStore::~TCellStore() { GiveBackBlocks(); }
+
+void TCellStore::GiveBackBlocks() {
+    std::lock_guard<std::mutex> lock(g_stock_mutex);
+    auto& stock = Stock();
+    for (auto& block : blocks_) {
+        if (stock.size() < kStockBlocks) stock.push_back(std::move(block));
+    }
+    blocks_.clear();
+    size_ = 0;
+}
+
+TDbValue& TCellStore::emplace_back() {
+    if (size_ == blocks_.size() * kBlockCells) blocks_.push_back(TakeBlock());
+    TDbValue& cell = (*this)[size_++];
+    // A reused cell keeps its text's room, not its value.
+    cell.kind = TDbValue::Kind::kNull;
+    cell.integer = 0;
+    cell.real = 0;
+    cell.text.clear();
+    return cell;
+}
 
 std::string LowerName(const std::string& name) {
     std::string lower(name);

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,11 +60,44 @@ struct TDbColumn {
     std::string baseColumn;
 };
 
+// The cells of a result, row after row, in blocks of kBlockCells. Blocks are
+// taken from and given back to a process-wide stock, so that results read
+// one after another reuse the same memory: a report reads millions of cells,
+// and fresh pages from the system for each result cost more than reading
+// them. The stock keeps at most kStockBlocks blocks.
+// Thread rules: a store belongs to one thread at a time; the stock is locked.
+class TCellStore {
+public:
+    static constexpr size_t kBlockCells = 4096;
+    static constexpr size_t kStockBlocks = 64;
+
+    TCellStore() = default;
+    TCellStore(TCellStore&& other) noexcept;
+    TCellStore& operator=(TCellStore&& other) noexcept;
+    TCellStore(const TCellStore&) = delete;
+    TCellStore& operator=(const TCellStore&) = delete;
+    ~TCellStore();
+
+    size_t size() const { return size_; }
+    TDbValue& operator[](size_t i) { return blocks_[i / kBlockCells][i % kBlockCells]; }
+    const TDbValue& operator[](size_t i) const {
+        return blocks_[i / kBlockCells][i % kBlockCells];
+    }
+    // A new NULL cell at the end.
+    TDbValue& emplace_back();
+    void push_back(TDbValue value) { emplace_back() = std::move(value); }
+
+private:
+    void GiveBackBlocks();
+
+    std::vector<std::unique_ptr<TDbValue[]>> blocks_;
+    size_t size_ = 0;
+};
+
 // Every row of one query, row after row in cells.
 struct TDbRows {
     std::vector<TDbColumn> columns;
-    // A deque: a large result grows without moving what it has read.
-    std::deque<TDbValue> cells;
+    TCellStore cells;
     int rowCount = 0;
 };
 

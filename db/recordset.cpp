@@ -226,8 +226,9 @@ struct TRecordSet::State {
         if (current >= rows.rowCount) {
             throw Exception("Either BOF or EOF is True: there is no current record to edit");
         }
-        auto row = rows.cells.begin() + static_cast<ptrdiff_t>(current) * width;
-        buffer.assign(row, row + width);
+        size_t row = static_cast<size_t>(current) * width;
+        buffer.resize(width);
+        for (int i = 0; i < width; ++i) buffer[i] = rows.cells[row + i];
         changed.assign(width, 0);
         mode = Mode::kEdit;
     }
@@ -314,15 +315,15 @@ struct TRecordSet::State {
                     if (baseIndex[i] == baseIndex[keyColumn]) buffer[i] = assigned;
                 }
             }
-            rows.cells.insert(rows.cells.end(), buffer.begin(), buffer.end());
+            for (const TDbValue& value : buffer) rows.cells.push_back(value);
             current = rows.rowCount++;
         }
         mode = Mode::kBrowse;
     }
 
     void CopyBufferToRow(int row) {
-        std::copy(buffer.begin(), buffer.end(),
-                  rows.cells.begin() + static_cast<ptrdiff_t>(row) * width);
+        size_t first = static_cast<size_t>(row) * width;
+        for (int i = 0; i < width; ++i) rows.cells[first + i] = buffer[i];
     }
 };
 

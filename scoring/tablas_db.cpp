@@ -126,6 +126,21 @@ void ReadResult(const TRecordSet& rs, bool has_coeff, bool has_score, TRegistroT
     r.resPositionMapZone = TruncateToInt(rs.AsFloat("resPositionMapZone"));
 }
 
+// The key triple and every column the write-back sets (the leading columns
+// are added when the table has them).
+constexpr const char* kWrittenColumns =
+    "resPk, pilPk, tasPk, resStatus, resTurnpointsReached, resPositionType, "
+    "resPositionLatitudeDecimal, resPositionLatitudeDegree, "
+    "resPositionLatitudeMinute, resPositionLatitudeSecond, "
+    "resPositionLongitudeDecimal, resPositionLongitudeDegree, "
+    "resPositionLongitudeMinute, resPositionLongitudeSecond, resPositionEastings, "
+    "resPositionNorthings, resPositionCirceled, resPositionAbsolute, "
+    "resPositionMapZone, resSSTime, resESTime, resEstimated, resPenaltyValue, "
+    "resPenaltyType, resPenaltyValueAbsolute, resDirectScore, resTime, resSpeed, "
+    "resDistance, resDistanceReal, resReachedES, resArrivalScore, resDepartureScore, "
+    "resSpeedScore, resDistanceScore, resScore, resCommentCompute, resPlaceES, "
+    "resPlace, resDirectPlace";
+
 void WriteResult(TRecordSet& rs, const TRegistroTablaResult& r, bool has_coeff, bool has_score) {
     rs.SetString("resStatus", r.resStatus);
     rs.SetInteger("resTurnpointsReached", r.resTurnpointsReached);
@@ -238,7 +253,10 @@ void SaveResults(TTablaResultRace& results, DString& error, TBasedatos_RACE& db)
     TTransaction transaction(db);
     for (int task_key : task_keys) {
         DString sql;
-        sql << "select * from tblResult where tasPk=" << task_key;
+        sql << "select " << kWrittenColumns;
+        if (has_coeff) sql << ", resLeadingCoeff";
+        if (has_score) sql << ", resLeadingScore";
+        sql << " from tblResult where tasPk=" << task_key;
         TRecordSet rs;
         OpenQuery(db, sql, error, rs);
         for (rs.First(); !rs.Eof(); rs.Next()) {
