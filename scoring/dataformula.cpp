@@ -16,6 +16,43 @@ DString PilotName(const TRegistroTablaResult& result) {
     return name;
 }
 
+void CountStatus(const TRegistroTablaResult& r, TFormParams& p) {
+    if (IsStatus(r, "ABS")) {
+        p.NumABS += 1;
+    } else if (IsStatus(r, "DNF")) {
+        p.NumDNF += 1;
+        p.NumPresent += 1;
+    } else if (IsStatus(r, "LO")) {
+        p.NumLO += 1;
+        p.NumPresent += 1;
+        p.NumFlying += 1;
+        if (r.resCommentCompute == 1) p.NumLOMarked += 1;
+    } else if (IsStatus(r, "GOAL")) {
+        p.NumGoal += 1;
+        p.NumPresent += 1;
+        p.NumFlying += 1;
+    }
+}
+
+void NoteSpeedSectionFinish(const TRegistroTablaResult& r, const TRegistroTablaTask& task,
+                            TFormParams& p) {
+    if (!IsFlying(r) || !r.resReachedES) return;
+    p.NumES += 1;
+    if (r.resESTime != 0 && (p.FirstESTime == 0 || r.resESTime < p.FirstESTime)) {
+        p.FirstESTime = r.resESTime;
+        p.FirstESPilot = PilotName(r);
+    }
+    if (r.resTime != 0 && (p.BestTime == 0 || r.resTime < p.BestTime)) {
+        p.BestTime = r.resTime;
+        p.BestSpeed = r.resSpeed;
+        p.FastestPilot = PilotName(r);
+    }
+    if (r.resTime != 0 && (p.FirstStartTime == 0 || r.resSSTime < p.FirstStartTime)) {
+        p.FirstStartTime = r.resSSTime;
+        if (task.tasTaskType == "SPEEDRUN") p.FirstStartPilot = PilotName(r);
+    }
+}
+
 bool IsDistanceOnlyTaskType(const DString& task_type) {
     return task_type == "FREE" || task_type == "HEADING";
 }

@@ -89,6 +89,14 @@ bool IsFlying(const TRegistroTablaResult& result);
 bool IsStatus(const TRegistroTablaResult& result, const char* status);
 // First name, a blank, last name.
 DString PilotName(const TRegistroTablaResult& result);
+// Adds the result to the status counts of params: NumABS; NumDNF; NumLO
+// (and NumLOMarked); NumGoal; NumPresent and NumFlying as they apply.
+void CountStatus(const TRegistroTablaResult& result, TFormParams& params);
+// For a pilot who flew and reached the end of the speed section: NumES, the
+// first pilot there, the best time with its speed and pilot, and the first
+// start (with its pilot on "SPEEDRUN" tasks). Does nothing for other results.
+void NoteSpeedSectionFinish(const TRegistroTablaResult& result, const TRegistroTablaTask& task,
+                            TFormParams& params);
 // "FREE" and "HEADING" tasks score distance only by default.
 bool IsDistanceOnlyTaskType(const DString& task_type);
 

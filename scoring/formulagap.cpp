@@ -60,21 +60,7 @@ void TFormulaGAP::ComputeTask(int task, TTablaTasksRace& tasks, TTablaResultRace
         if (r.resDistance < p.MinDistance) r.resDistance = p.MinDistance;
         double d = r.resDistance;
 
-        if (IsStatus(r, "ABS")) {
-            p.NumABS += 1;
-        } else if (IsStatus(r, "DNF")) {
-            p.NumDNF += 1;
-            p.NumPresent += 1;
-        } else if (IsStatus(r, "LO")) {
-            p.NumLO += 1;
-            p.NumPresent += 1;
-            p.NumFlying += 1;
-            if (r.resCommentCompute == 1) p.NumLOMarked += 1;
-        } else if (IsStatus(r, "GOAL")) {
-            p.NumGoal += 1;
-            p.NumPresent += 1;
-            p.NumFlying += 1;
-        }
+        CountStatus(r, p);
         if (!IsFlying(r)) continue;
 
         if (d > p.BestDistance) p.BestDistance = d;
@@ -91,23 +77,10 @@ void TFormulaGAP::ComputeTask(int task, TTablaTasksRace& tasks, TTablaResultRace
         if (c != -1 && c > 0 && (c < lc_min || lc_min == 0)) lc_min = c;
 
         if (!r.resReachedES) continue;
-        p.NumES += 1;
-        if (r.resESTime != 0 && (p.FirstESTime == 0 || r.resESTime < p.FirstESTime)) {
-            p.FirstESTime = r.resESTime;
-            p.FirstESPilot = PilotName(r);
-        }
+        NoteSpeedSectionFinish(r, task_row, p);
         if (r.resESTime != 0) {
             double s = r.resSSTime + r.resESTime;
             if (sses_min == 0 || s < sses_min) sses_min = s;
-        }
-        if (r.resTime != 0 && (p.BestTime == 0 || r.resTime < p.BestTime)) {
-            p.BestTime = r.resTime;
-            p.BestSpeed = r.resSpeed;
-            p.FastestPilot = PilotName(r);
-        }
-        if (r.resTime != 0 && (p.FirstStartTime == 0 || r.resSSTime < p.FirstStartTime)) {
-            p.FirstStartTime = r.resSSTime;
-            if (task_row.tasTaskType == "SPEEDRUN") p.FirstStartPilot = PilotName(r);
         }
     }
 

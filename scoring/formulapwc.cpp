@@ -76,42 +76,14 @@ void TFormulaPWC::ComputeTask(int task, TTablaTasksRace& tasks, TTablaResultRace
     int count = results.Count();
     for (int i = 0; i < count; ++i) {
         const TRegistroTablaResult& r = results[i];
-        if (IsStatus(r, "ABS")) {
-            p.NumABS += 1;
-        } else if (IsStatus(r, "DNF")) {
-            p.NumDNF += 1;
-            p.NumPresent += 1;
-        } else if (IsStatus(r, "LO")) {
-            p.NumLO += 1;
-            p.NumPresent += 1;
-            p.NumFlying += 1;
-            if (r.resCommentCompute == 1) p.NumLOMarked += 1;
-        } else if (IsStatus(r, "GOAL")) {
-            p.NumGoal += 1;
-            p.NumPresent += 1;
-            p.NumFlying += 1;
-        }
+        CountStatus(r, p);
         if (!IsFlying(r)) continue;
 
         double d = r.resDistance;
         if (d > p.BestDistance) p.BestDistance = d;
         p.SumDistance += d;
         if (d > min_distance) p.SumDistanceOverMin += d - min_distance;
-        if (!r.resReachedES) continue;
-        p.NumES += 1;
-        if (r.resESTime != 0 && (p.FirstESTime == 0 || r.resESTime < p.FirstESTime)) {
-            p.FirstESTime = r.resESTime;
-            p.FirstESPilot = PilotName(r);
-        }
-        if (r.resTime != 0 && (p.BestTime == 0 || r.resTime < p.BestTime)) {
-            p.BestTime = r.resTime;
-            p.BestSpeed = r.resSpeed;
-            p.FastestPilot = PilotName(r);
-        }
-        if (r.resTime != 0 && (p.FirstStartTime == 0 || r.resSSTime < p.FirstStartTime)) {
-            p.FirstStartTime = r.resSSTime;
-            if (task_row.tasTaskType == "SPEEDRUN") p.FirstStartPilot = PilotName(r);
-        }
+        NoteSpeedSectionFinish(r, task_row, p);
     }
     p.NumResults = count;
     p.MeanDistance = p.NumFlying == 0 ? 0 : p.SumDistance / p.NumFlying;
