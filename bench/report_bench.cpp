@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/floor.h"
 #include "db/joinrewrite.h"
 #include "api/module.h"
 #include "base/message.h"
@@ -49,10 +50,6 @@ std::string CompetitionFile() {
     return path;
 }
 
-void Check(int rc, sqlite3* db, int expected = SQLITE_OK) {
-    if (rc != expected) throw std::runtime_error(sqlite3_errmsg(db));
-}
-
 void BM_CompetitionReport(benchmark::State& state) {
     std::string path = CompetitionFile();
     std::string page = (BenchDirectory() / "Arxiu1.htm").string();
@@ -75,48 +72,12 @@ void BM_Floor(benchmark::State& state) {
     // The floor reads in the form the engine runs the queries in.
     std::string results = RewriteRightJoins(THTMLSystem::ResultsQuery().Text());
     std::string standings = RewriteRightJoins(StandingsQuery("").Text());
-    struct Row {
-        int resPk, pilPk, tasPk;
-        double distance;
-    };
     for (auto _ : state) {
-        std::vector<Row> rows;
-        sqlite3_stmt* read = nullptr;
-        Check(sqlite3_prepare_v2(db, results.c_str(), -1, &read, nullptr), db);
-        int columns = sqlite3_column_count(read);
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_value(read, c));
-            rows.push_back({sqlite3_column_int(read, 0), sqlite3_column_int(read, 1),
-                            sqlite3_column_int(read, 2), sqlite3_column_double(read, 42)});
-        }
-        sqlite3_finalize(read);
-
-        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        sqlite3_stmt* write = nullptr;
-        Check(sqlite3_prepare_v2(db,
-                                 "UPDATE tblResult SET resDistance=?, resArrivalScore=?, "
-                                 "resDepartureScore=?, resSpeedScore=?, resDistanceScore=?, "
-                                 "resScore=?, resPlaceES=?, resLeadingScore=? WHERE resPk=? AND "
-                                 "pilPk=? AND tasPk=?",
-                                 -1, &write, nullptr),
-              db);
-        for (const Row& r : rows) {
-            for (int c = 1; c <= 6; ++c) sqlite3_bind_double(write, c, r.distance);
-            sqlite3_bind_int(write, 7, 0);
-            sqlite3_bind_double(write, 8, -1);
-            sqlite3_bind_int(write, 9, r.resPk);
-            sqlite3_bind_int(write, 10, r.pilPk);
-            sqlite3_bind_int(write, 11, r.tasPk);
-            Check(sqlite3_step(write), db, SQLITE_DONE);
-            sqlite3_reset(write);
-        }
-        sqlite3_finalize(write);
-        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        ReadResultsAndWriteScores(db, results);
 
         sqlite3_stmt* standing = nullptr;
         Check(sqlite3_prepare_v2(db, standings.c_str(), -1, &standing, nullptr), db);
-        columns = sqlite3_column_count(standing);
+        int columns = sqlite3_column_count(standing);
         while (sqlite3_step(standing) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c)
                 benchmark::DoNotOptimize(sqlite3_column_value(standing, c));

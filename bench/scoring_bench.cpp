@@ -23,6 +23,7 @@
 #include "api/module.h"
 #include "base/message.h"
 #include "db/democompetition.h"
+#include "bench/floor.h"
 #include "db/joinrewrite.h"
 #include "reports/htmlsystem.h"
 #include "scoring/tablas.h"
@@ -54,10 +55,6 @@ int FirstTask(sqlite3* db) {
     return key;
 }
 
-void Check(int rc, sqlite3* db, int expected = SQLITE_OK) {
-    if (rc != expected) throw std::runtime_error(sqlite3_errmsg(db));
-}
-
 void BM_ScoringRun(benchmark::State& state) {
     int pilots = static_cast<int>(state.range(0));
     std::string path = CompetitionFile(pilots);
@@ -81,45 +78,8 @@ void BM_Floor(benchmark::State& state) {
     // The floor reads in the form the engine runs the query in.
     std::string query = RewriteRightJoins(std::string(kResultsQuery) + " where tblResult.tasPk=" +
                                           std::to_string(task));
-    struct Row {
-        int resPk, pilPk, tasPk;
-        double distance;
-    };
     for (auto _ : state) {
-        std::vector<Row> rows;
-        sqlite3_stmt* read = nullptr;
-        Check(sqlite3_prepare_v2(db, query.c_str(), -1, &read, nullptr), db);
-        int columns = sqlite3_column_count(read);
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            // Touch every column as the load does.
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_value(read, c));
-            rows.push_back({sqlite3_column_int(read, 0), sqlite3_column_int(read, 1),
-                            sqlite3_column_int(read, 2), sqlite3_column_double(read, 42)});
-        }
-        sqlite3_finalize(read);
-
-        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        sqlite3_stmt* write = nullptr;
-        Check(sqlite3_prepare_v2(db,
-                                 "UPDATE tblResult SET resDistance=?, resArrivalScore=?, "
-                                 "resDepartureScore=?, resSpeedScore=?, resDistanceScore=?, "
-                                 "resScore=?, resPlaceES=?, resLeadingScore=? WHERE resPk=? AND "
-                                 "pilPk=? AND tasPk=?",
-                                 -1, &write, nullptr),
-              db);
-        for (const Row& r : rows) {
-            for (int c = 1; c <= 6; ++c) sqlite3_bind_double(write, c, r.distance);
-            sqlite3_bind_int(write, 7, 0);
-            sqlite3_bind_double(write, 8, -1);
-            sqlite3_bind_int(write, 9, r.resPk);
-            sqlite3_bind_int(write, 10, r.pilPk);
-            sqlite3_bind_int(write, 11, r.tasPk);
-            Check(sqlite3_step(write), db, SQLITE_DONE);
-            sqlite3_reset(write);
-        }
-        sqlite3_finalize(write);
-        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        ReadResultsAndWriteScores(db, query);
     }
     sqlite3_close(db);
 }
