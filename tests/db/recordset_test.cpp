@@ -257,6 +257,28 @@ TEST_P(RecordSetOn, EditAndPostWritesOnlyThatRow) {
     EXPECT_EQ(Sql(path_, "SELECT count(*) FROM tblResult WHERE resScore IS NOT NULL"), "1");
 }
 
+// A write-back sets every column of a row, most to the values it read; only
+// the columns that move are written, so what another program changed in the
+// others meanwhile stays.
+TEST_P(RecordSetOn, SettingAFieldToTheValueItHeldWritesNothingForIt) {
+    TRecordSet rs;
+    Open(rs, "select * from tblResult where resPk=1 and pilPk=1 and tasPk=1");
+    Sql(path_, "UPDATE tblResult SET resPlace = 5 WHERE resPk = 1");
+    rs.Edit();
+    rs.SetInteger("resPlace", rs.AsInteger("resPlace"));
+    rs.SetString("resStatus", "GOAL");
+    rs.SetFloat("resDistanceReal", 90.5);
+    rs.Post();
+    EXPECT_EQ(Sql(path_, "SELECT resPlace || ',' || resStatus || ',' || resDistanceReal FROM "
+                         "tblResult WHERE resPk=1"),
+              "5,GOAL,90.5");
+    // An edit that changes nothing writes nothing.
+    rs.Edit();
+    rs.SetFloat("resDistanceReal", 90.5);
+    rs.Post();
+    EXPECT_EQ(Sql(path_, "SELECT resPlace FROM tblResult WHERE resPk=1"), "5");
+}
+
 TEST_P(RecordSetOn, MovingOnPostsThePendingEdit) {
     TRecordSet rs;
     Open(rs, "SELECT * FROM tblPilot ORDER BY pilPk ASC;");
