@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/floor.h"
+#include "bench/bench_support.h"
 #include "db/joinrewrite.h"
 #include "api/module.h"
 #include "base/message.h"
@@ -89,20 +89,6 @@ void BM_Floor(benchmark::State& state) {
 
 BENCHMARK(BM_CompetitionReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
-
-// Collects the time per iteration of every run.
-class TCollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -23,7 +23,7 @@
 #include "api/module.h"
 #include "base/message.h"
 #include "db/democompetition.h"
-#include "bench/floor.h"
+#include "bench/bench_support.h"
 #include "db/joinrewrite.h"
 #include "reports/htmlsystem.h"
 #include "scoring/tablas.h"
@@ -86,20 +86,6 @@ void BM_Floor(benchmark::State& state) {
 
 BENCHMARK(BM_ScoringRun)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
-
-// Collects the time per iteration of every run.
-class TCollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

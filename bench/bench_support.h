@@ -1,11 +1,13 @@
-// The floor the benchmarks measure the module against: the least work that
-// reads a set of result rows and stores their scores, straight on the
-// SQLite library.
+// What the benchmarks share: the floor they measure the module against (the
+// least work that reads a set of result rows and stores their scores,
+// straight on the SQLite library) and the reporter that keeps each run's time
+// for the ratio printed at the end.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,3 +58,17 @@ inline void ReadResultsAndWriteScores(sqlite3* db, const std::string& results) {
     sqlite3_finalize(write);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
+
+// Collects the time per iteration of every run, by benchmark name.
+class TCollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
