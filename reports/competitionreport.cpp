@@ -184,7 +184,7 @@ DString StandingsQuery(const DString& condition) {
     return sql;
 }
 
-void AppendPilotStandings(DString& page, TRecordSet& standings, TRecordSet& nations,
+void AppendPilotStandings(DString& out, TRecordSet& standings, TRecordSet& nations,
                           const TTaskList& tasks) {
     std::map<int, DString> nation_names;
     for (nations.First(); !nations.Eof(); nations.Next()) {
@@ -218,6 +218,9 @@ void AppendPilotStandings(DString& page, TRecordSet& standings, TRecordSet& nati
         }
         ++count;
 
+        // A row is built apart and appended whole: every append to the page
+        // measures the page first.
+        DString page;
         page << "<tr>" << kCrLf;
         page << "<th width=\"4%\" class=\"Cabezera\">" << last_place << "</th>" << kCrLf;
         page << "<td class=\"Contenido\">";
@@ -257,6 +260,7 @@ void AppendPilotStandings(DString& page, TRecordSet& standings, TRecordSet& nati
         }
         page << "<th width=\"4%\" class=\"Cabezera\">" << total << "</th>" << kCrLf;
         page << "</tr>" << kCrLf;
+        out << page;
     }
 }
 
