@@ -1,6 +1,5 @@
 #include "base/dstring.h"
 
-#include <QString>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -68,8 +67,6 @@ DString::DString(DString&& other) noexcept {
     other.text_ = nullptr;
 }
 
-DString::DString(const QString& text) { *this = text; }
-
 DString::~DString() {
     FreeBlock(text_);
     text_ = nullptr;
@@ -136,10 +133,6 @@ double DString::AsDouble() const {
     if (IsEmpty()) return 0;
     return strtod_l(text_, nullptr, CLocale());
 }
-
-QString DString::ToQString() const { return QString::fromUtf8(Text()); }
-
-DString::operator QString() const { return ToQString(); }
 
 int DString::Decimals() const { return text_ == nullptr ? 1 : Header()->decimals; }
 
@@ -212,12 +205,6 @@ DString& DString::operator=(DString&& other) noexcept {
     return *this;
 }
 
-DString& DString::operator=(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    Assign(bytes.constData(), static_cast<int>(bytes.size()));
-    return *this;
-}
-
 DString& DString::operator<<(const char* text) {
     if (text != nullptr) AppendBytes(text, static_cast<int>(std::strlen(text)));
     return *this;
@@ -259,12 +246,6 @@ DString& DString::operator<<(float x) {
 
 DString& DString::operator<<(double x) {
     AppendReal(x);
-    return *this;
-}
-
-DString& DString::operator<<(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    AppendBytes(bytes.constData(), static_cast<int>(bytes.size()));
     return *this;
 }
 

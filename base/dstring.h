@@ -23,7 +23,6 @@
 
 #include <cstdint>
 
-class QString;
 template <class T>
 class VectorI;
 
@@ -50,7 +49,6 @@ public:
     DString(const char* text);  // NOLINT: texts convert implicitly, as in the host
     DString(const DString& other);
     DString(DString&& other) noexcept;
-    explicit DString(const QString& text);
     ~DString();
 
     // Reading.
@@ -70,8 +68,6 @@ public:
     bool operator!=(const DString& t) const { return Compare(t.text_) != 0; }
     int AsInt() const;
     double AsDouble() const;
-    QString ToQString() const;
-    explicit operator QString() const;
 
     // The storage header's values; a null text reads decimals 1, capacity 0.
     int Decimals() const;
@@ -81,14 +77,12 @@ public:
     DString& operator=(const char* text);
     DString& operator=(const DString& other);
     DString& operator=(DString&& other) noexcept;
-    DString& operator=(const QString& text);
     DString& operator<<(const char* text);
     DString& operator<<(const DString& text);
     DString& operator<<(char c);
     DString& operator<<(int n);
     DString& operator<<(float x);
     DString& operator<<(double x);
-    DString& operator<<(const QString& text);
     void SetDecimals(int8_t d);
     // printf-style; replaces the whole content; at most kFormatLimit characters
     // are produced. Returns the number of characters stored.

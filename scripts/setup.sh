@@ -6,7 +6,8 @@ packages=(
   cmake g++ make pkg-config
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbcinst libsqliteodbc
-  qt6-base-dev
+  qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin qt6-qpa-plugins
+  fonts-dejavu-core poppler-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   locales
 )

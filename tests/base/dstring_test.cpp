@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <string>
 
 #include "base/dstring.h"
@@ -266,16 +265,6 @@ TEST(DString, SplitWithoutSeparatorsGivesTheWholeText) {
     EXPECT_EQ(Str(fields[0]), "a;b");
     DString("a;b").Split(nullptr, fields);
     EXPECT_EQ(fields.Size(), 1);
-}
-
-TEST(DString, ConvertsToAndFromQStringAsUtf8) {
-    QString name = QString::fromUtf8("Jérôme Øster");
-    DString s(name);
-    EXPECT_EQ(Str(s), "J\xC3\xA9r\xC3\xB4me \xC3\x98ster");
-    EXPECT_EQ(s.ToQString(), name);
-    DString t("x");
-    t << name;
-    EXPECT_EQ(static_cast<QString>(t), QString::fromUtf8("xJérôme Øster"));
 }
 
 }  // namespace
