@@ -63,8 +63,10 @@ DString::DString(const DString& other) {
 }
 
 DString::DString(DString&& other) noexcept {
+    // Taking the block over must read as a copy: a fresh text has decimals 1.
     text_ = other.text_;
     other.text_ = nullptr;
+    if (text_ != nullptr) Header()->decimals = 1;
 }
 
 DString::~DString() {
@@ -197,11 +199,18 @@ DString& DString::operator=(const DString& other) {
 }
 
 DString& DString::operator=(DString&& other) noexcept {
-    if (this != &other) {
-        FreeBlock(text_);
-        text_ = other.text_;
-        other.text_ = nullptr;
+    if (this == &other) return *this;
+    // Reads as a copy would: an empty or null source empties an existing
+    // block and leaves a null text null, and the target keeps its decimals.
+    if (other.IsEmpty()) {
+        if (text_ != nullptr) SetLength(0);
+        return *this;
     }
+    int8_t decimals = text_ != nullptr ? Header()->decimals : 1;
+    FreeBlock(text_);
+    text_ = other.text_;
+    other.text_ = nullptr;
+    Header()->decimals = decimals;
     return *this;
 }
 

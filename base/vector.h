@@ -57,7 +57,9 @@ public:
 
     T* Get(int i) const {
         int at = i - base_;
-        if (at < 0 || at >= count_) throw TXErrorVectoresDG(TXErrorVectoresDG::kOutOfRange);
+        // After an index error 6 the count is above the capacity; only the
+        // slots that exist are read.
+        if (at < 0 || at >= Size()) throw TXErrorVectoresDG(TXErrorVectoresDG::kOutOfRange);
         if (slots_[at] == nullptr) throw TXErrorVectoresDG(TXErrorVectoresDG::kEmptySlot);
         return slots_[at];
     }
@@ -65,7 +67,7 @@ public:
 
     bool IsValid(int i) const {
         int at = i - base_;
-        return at >= 0 && at < count_ && slots_[at] != nullptr;
+        return at >= 0 && at < Size() && slots_[at] != nullptr;
     }
 
     // Creates a default element and inserts it at pos (-1 appends).
@@ -83,14 +85,19 @@ public:
     void Delete(int pos) {
         int at = pos - base_;
         if (at < 0 || at >= count_) return;
-        if (owns_) delete slots_[at];
-        std::memmove(slots_ + at, slots_ + at + 1, sizeof(T*) * static_cast<size_t>(count_ - at - 1));
+        // A slot counted beyond the capacity (after an index error 6) does
+        // not exist: removing it only lowers the count.
+        int last = Size() - 1;
+        if (at <= last) {
+            if (owns_) delete slots_[at];
+            std::memmove(slots_ + at, slots_ + at + 1, sizeof(T*) * static_cast<size_t>(last - at));
+            slots_[last] = nullptr;
+        }
         --count_;
-        slots_[count_] = nullptr;
     }
 
     bool Remove(const T* p) {
-        for (int at = 0; at < count_; ++at) {
+        for (int at = 0; at < Size(); ++at) {
             if (slots_[at] == p) {
                 Delete(at + base_);
                 return true;
@@ -166,8 +173,10 @@ public:
         int needed;
         if (pos == -1) {
             needed = 1;
-        } else if (at < old) {
+        } else if (at < this->Size()) {
             needed = this->slots_[at] != nullptr ? 1 : 0;
+        } else if (at < old) {
+            needed = 1;  // counted beyond the capacity: the slot does not exist
         } else {
             needed = at - old + 1;
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/dstring.h"
 #include "base/vector.h"
@@ -268,3 +269,59 @@ TEST(DString, SplitWithoutSeparatorsGivesTheWholeText) {
 }
 
 }  // namespace
+
+// A moved text must read exactly as a copied one: its null state, its
+// characters and its decimals setting.
+struct TMoveCase {
+    const char* name;
+    const char* source;  // nullptr: a null text
+    int source_decimals;
+    const char* target;  // nullptr: a null text
+    int target_decimals;
+};
+
+class MoveReadsAsCopy : public ::testing::TestWithParam<TMoveCase> {
+protected:
+    static void Make(DString& made, const char* text, int decimals) {
+        if (text != nullptr) {
+            made = text;
+            made.SetDecimals(static_cast<int8_t>(decimals));
+        }
+    }
+    static void ExpectSame(const DString& moved, const DString& copied) {
+        EXPECT_EQ(moved.IsNull(), copied.IsNull());
+        EXPECT_EQ(Str(moved), Str(copied));
+        EXPECT_EQ(moved.Decimals(), copied.Decimals());
+    }
+};
+
+TEST_P(MoveReadsAsCopy, Assignment) {
+    const TMoveCase& c = GetParam();
+    DString copied, moved, source, moved_source;
+    Make(copied, c.target, c.target_decimals);
+    Make(moved, c.target, c.target_decimals);
+    Make(source, c.source, c.source_decimals);
+    Make(moved_source, c.source, c.source_decimals);
+    copied = source;
+    moved = std::move(moved_source);
+    ExpectSame(moved, copied);
+}
+
+TEST_P(MoveReadsAsCopy, Construction) {
+    const TMoveCase& c = GetParam();
+    DString source, moved_source;
+    Make(source, c.source, c.source_decimals);
+    Make(moved_source, c.source, c.source_decimals);
+    DString copied(source);
+    DString moved(std::move(moved_source));
+    ExpectSame(moved, copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoveReadsAsCopy,
+                         ::testing::Values(TMoveCase{"TextIntoBlock", "abc", 3, "xy", 2},
+                                           TMoveCase{"TextIntoNull", "abc", 3, nullptr, 0},
+                                           TMoveCase{"EmptyIntoBlock", "", 3, "xy", 2},
+                                           TMoveCase{"NullIntoBlock", nullptr, 0, "xy", 2},
+                                           TMoveCase{"EmptyIntoNull", "", 3, nullptr, 0},
+                                           TMoveCase{"NullIntoNull", nullptr, 0, nullptr, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });

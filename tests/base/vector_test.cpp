@@ -77,6 +77,29 @@ TEST_F(VectorTest, StepZeroIsFixedSize) {
     delete loose;
 }
 
+// After an index error 6 the count stands above the capacity; every
+// operation keeps to the slots that exist.
+TEST_F(VectorTest, AfterError6OnlyTheSlotsThatExistAreTouched) {
+    VectorP<Tracked> v(2, 0, true);
+    v.Add(new Tracked(1));
+    v.Add(new Tracked(2));
+    Tracked* loose = new Tracked(3);
+    ASSERT_EQ(ErrorCode([&] { v.Add(loose); }), 6);
+    ASSERT_EQ(v.Count(), 3);
+    EXPECT_EQ(ErrorCode([&] { v.Get(2); }), 7);
+    EXPECT_FALSE(v.IsValid(2));
+    EXPECT_FALSE(v.Remove(loose));
+    EXPECT_EQ(ErrorCode([&] { v.Add(loose, 2); }), 6);
+    delete loose;
+    v.Delete(3);
+    v.Delete(2);
+    EXPECT_EQ(v[1].value, 2);
+    v.Delete(0);
+    EXPECT_EQ(v[0].value, 2);
+    EXPECT_FALSE(v.IsValid(1));
+    EXPECT_EQ(Tracked::live, 1);
+}
+
 TEST_F(VectorTest, AddBeyondTheCountLeavesEmptySlots) {
     VectorP<Tracked> v(10, 10, true);
     EXPECT_EQ(v.Add(new Tracked(5), 5), 5);
