@@ -95,6 +95,20 @@ bool ParameterizeIntegerComparisons(const std::string& sql, std::string& shape,
     values.clear();
     shape.reserve(sql.size());
     char last = '\0';  // the last character outside blanks, quotes and comments
+    // The engine names an unaliased expression column by its text, so a
+    // literal in a result-column list (between a SELECT and the FROM at its
+    // depth of parentheses) stays as written. Depths of the SELECTs whose
+    // FROM has not come yet:
+    std::vector<int> open_selects;
+    int depth = 0;
+    auto is_keyword = [&](size_t at, size_t end, const char* word) {
+        size_t length = std::strlen(word);
+        if (end - at != length) return false;
+        for (size_t k = 0; k < length; ++k) {
+            if (std::toupper(static_cast<unsigned char>(sql[at + k])) != word[k]) return false;
+        }
+        return true;
+    };
     size_t i = 0, n = sql.size();
     auto is_word = [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
@@ -132,7 +146,8 @@ bool ParameterizeIntegerComparisons(const std::string& sql, std::string& shape,
             end = end == std::string::npos ? n : end + 2;
             shape.append(sql, i, end - i);
             i = end;
-        } else if (std::isdigit(static_cast<unsigned char>(c)) && last == '=') {
+        } else if (std::isdigit(static_cast<unsigned char>(c)) && last == '=' &&
+                   open_selects.empty()) {
             size_t end = i;
             while (end < n && std::isdigit(static_cast<unsigned char>(sql[end]))) ++end;
             bool whole = (end >= n || (!is_word(sql[end]) && sql[end] != '.')) && end - i <= 18;
@@ -148,10 +163,22 @@ bool ParameterizeIntegerComparisons(const std::string& sql, std::string& shape,
         } else if (is_word(c)) {
             size_t end = i;
             while (end < n && is_word(sql[end])) ++end;
+            if (is_keyword(i, end, "SELECT")) {
+                open_selects.push_back(depth);
+            } else if (is_keyword(i, end, "FROM") && !open_selects.empty() &&
+                       open_selects.back() == depth) {
+                open_selects.pop_back();
+            }
             shape.append(sql, i, end - i);
             last = 'a';
             i = end;
         } else {
+            if (c == '(') ++depth;
+            if (c == ')') {
+                --depth;
+                // A SELECT without FROM inside parentheses ends with them.
+                while (!open_selects.empty() && open_selects.back() > depth) open_selects.pop_back();
+            }
             shape += c;
             if (!std::isspace(static_cast<unsigned char>(c))) last = c;
             ++i;

@@ -130,6 +130,9 @@ public:
     virtual int64_t LastInsertId() = 0;
     // True when the engine opened the file read-only.
     virtual bool IsReadOnly() = 0;
+    // True when triggers stored in the file would run on our writes (the
+    // in-process library switches them off; ODBC cannot).
+    virtual bool RunsStoredTriggers() const = 0;
 
     // Transactions nest: the outermost Begin takes the write lock at once
     // (waiting up to the busy timeout), inner ones are savepoints.

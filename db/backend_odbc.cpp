@@ -108,7 +108,19 @@ public:
             SQLFreeHandle(SQL_HANDLE_ENV, env_);
             throw Exception(message.c_str());
         }
+        // The schema of the file (its stored queries) may call only harmless
+        // functions. Triggers cannot be switched off through the driver: see
+        // RunsStoredTriggers.
+        SQLHSTMT pragma = SQL_NULL_HSTMT;
+        if (Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &pragma))) {
+            SQLExecDirect(pragma, reinterpret_cast<SQLCHAR*>(const_cast<char*>(
+                                      "PRAGMA trusted_schema = OFF")),
+                          SQL_NTS);
+            SQLFreeHandle(SQL_HANDLE_STMT, pragma);
+        }
     }
+
+    bool RunsStoredTriggers() const override { return true; }
 
     ~TOdbcBackend() override {
         RollbackOpenTransaction();

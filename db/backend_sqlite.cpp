@@ -33,7 +33,14 @@ public:
         sqlite3_busy_timeout(db_, BusyTimeout());
         // Texts of the race-management program quote literals with '"'.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+        // A competition file is data, never code: triggers stored in it do
+        // not run on our writes, and its schema (the stored queries) may
+        // call only harmless functions.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     }
+
+    bool RunsStoredTriggers() const override { return false; }
 
     ~TSqliteBackend() override {
         RollbackOpenTransaction();

@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,6 +45,16 @@ DString MissingRaceTables(TConnectionBackend& db) {
     return missing;
 }
 
+// Triggers stored in the file: code that the file would run on our writes.
+bool HoldsTriggers(TConnectionBackend& db) {
+    TDbRows rows;
+    db.Query("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'", rows);
+    if (rows.rowCount == 0) return false;
+    const TDbValue& count = rows.cells[0];
+    return count.kind == TDbValue::Kind::kInteger ? count.integer != 0
+                                                  : std::atoll(count.text.c_str()) != 0;
+}
+
 }  // namespace
 
 void FailConnectionMethodForTesting(int32_t method) { g_failing_method = method; }
@@ -58,6 +70,15 @@ bool TConexion::Connect(const TStringNomFitx& path, DString& error) {
     if (connection_) return true;
     if (!FileExists(path.Path())) {
         error = "Archivo RACE no encontrado";
+        return false;
+    }
+    // A FIFO or a device would make the engine wait or read garbage.
+    std::error_code status_error;
+    if (!std::filesystem::is_regular_file(path.Path().Text(), status_error)) {
+        error = "";
+        error << "The file " << path.Path()
+              << " is not a regular file: it cannot be a RACE competition file.";
+        LogWrite(error.Text(), true);
         return false;
     }
     try {
@@ -86,6 +107,15 @@ bool TConexion::Connect(const TStringNomFitx& path, DString& error) {
         if (connection_->IsReadOnly()) {
             connection_.reset();
             error = "Ventalo cannot conect to the RACE database, because the file is read-only.";
+            return false;
+        }
+        if (connection_->RunsStoredTriggers() && HoldsTriggers(*connection_)) {
+            connection_.reset();
+            error = "";
+            error << "The competition file " << path.Path()
+                  << " holds triggers, which would run on Ventalo's writes, and they cannot "
+                     "be switched off over ODBC. Remove the triggers from the file.";
+            LogWrite(error.Text(), true);
             return false;
         }
         return true;
@@ -198,13 +228,16 @@ void TBasedatos_RACE::creadata_query(bool& ok, DString sql, DString& error,
 namespace {
 
 // Range is a whole number in the file; the wizard's text gives its leading
-// digits ("12 km" is 12), and no digits store nothing.
+// digits ("12 km" is 12). No digits, or a number the 32-bit column cannot
+// hold, store nothing.
 void WriteRange(TTabla& table, const DString& range) {
     const char* text = range.Text() ? range.Text() : "";
     while (*text == ' ') ++text;
     char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text) {
+    errno = 0;
+    long long value = std::strtoll(text, &end, 10);
+    bool fits = errno != ERANGE && value >= INT32_MIN && value <= INT32_MAX;
+    if (end == text || !fits) {
         table.RecordSet().SetNull("comRange");
     } else {
         table.WriteInteger("comRange", static_cast<int32_t>(value));

@@ -304,6 +304,53 @@ INSTANTIATE_TEST_SUITE_P(Both, ForeignFile,
                                     std::to_string(std::get<0>(info.param));
                          });
 
+// --- A file is data, never code ---------------------------------------------
+
+class TriggerFile : public DatabaseTest, public ::testing::WithParamInterface<int> {};
+
+// A trigger stored in the file never runs on our writes: the library opens
+// the file with triggers off; ODBC, which cannot switch them off, refuses it.
+// The stored queries keep working.
+TEST_P(TriggerFile, NeverRunsOnOurWrites) {
+    Sql(path_,
+        "INSERT INTO tblAttribute (attPk, attName) VALUES (1, 'Club');"
+        "INSERT INTO tblTask (tasPk, tasName) VALUES (1, 'T1');"
+        "INSERT INTO tblPilot (pilPk, pilLastName) VALUES (1, 'Lee');"
+        "INSERT INTO tblResult (resPk, pilPk, tasPk, resScore) VALUES (1, 1, 1, 10);"
+        "CREATE TRIGGER wipe AFTER UPDATE ON tblResult BEGIN DELETE FROM tblAttribute; END;");
+    db_testing::UseMethod(GetParam());
+    TBasedatos_RACE db;
+    DString error;
+    bool opened = db.Open(TStringNomFitx(path_.c_str()), error);
+    if (GetParam() == 1) {
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(Contains(error, "holds triggers")) << error.Text();
+        return;
+    }
+    ASSERT_TRUE(opened) << error.Text();
+    {
+        TTransaction transaction(db);
+        TRecordSet result;
+        bool ok = false;
+        db.creadata_query(ok, "select * from tblResult", error, &result);
+        ASSERT_TRUE(ok) << error.Text();
+        result.Edit();
+        result.SetFloat("resScore", 20);
+        result.Post();
+        transaction.Commit();
+    }
+    TRecordSet standings;
+    bool ok = false;
+    db.creadata_query(ok, "select * from rptPilotCompetitionResult", error, &standings);
+    EXPECT_TRUE(ok) << error.Text();
+    db.Close();
+    EXPECT_EQ(Sql(path_, "SELECT resScore FROM tblResult"), "20.0");
+    EXPECT_EQ(Sql(path_, "SELECT count(*) FROM tblAttribute"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, TriggerFile, ::testing::Values(0, 1),
+                         [](const auto& info) { return "Method" + std::to_string(info.param); });
+
 // --- Table wrappers and SaveCompetition, on both methods --------------------
 
 class OpenDatabase : public DatabaseTest, public ::testing::WithParamInterface<int> {
@@ -410,14 +457,23 @@ TEST_P(OpenDatabase, SaveCompetitionWritesOnlyTheFirstRow) {
               "Coupe d'Été|NULL|last");
 }
 
-TEST_P(OpenDatabase, RangeThatIsNotAWholeNumber) {
-    TDadesCompeticio record = Record();
-    record.range = "none";
-    db_.SaveCompetition(record);
-    EXPECT_EQ(Sql(path_, "SELECT ifnull(comRange, 'NULL') FROM tblCompetition"), "NULL");
-    record.range = " 8 km";
-    db_.SaveCompetition(record);
-    EXPECT_EQ(Sql(path_, "SELECT comRange FROM tblCompetition"), "8");
+TEST_P(OpenDatabase, RangeStoresItsLeadingWholeNumberWhenItFits) {
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"none", "NULL"},         {" 8 km", "8"},
+        {"2147483647", "2147483647"}, {"-2147483648", "-2147483648"},
+        {"99999999999", "NULL"},  {"2147483648 km", "NULL"},
+        {"-2147483649", "NULL"},  {"99999999999999999999999", "NULL"},
+    };
+    for (const auto& c : cases) {
+        TDadesCompeticio record = Record();
+        record.range = c.typed;
+        db_.SaveCompetition(record);
+        EXPECT_EQ(Sql(path_, "SELECT ifnull(comRange, 'NULL') FROM tblCompetition"), c.stored)
+            << c.typed;
+    }
 }
 
 TEST_P(OpenDatabase, ALockThatOutlastsTheTimeoutIsAClearErrorAndChangesNothing) {

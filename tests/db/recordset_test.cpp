@@ -204,6 +204,19 @@ TEST_P(RecordSetOn, NamesAreCaseInsensitiveAndTheFirstColumnWins) {
     EXPECT_THROW(rs.AsString("pilSex"), Exception);
 }
 
+TEST_P(RecordSetOn, ExpressionColumnsKeepTheirNamesAsWritten) {
+    // Twice each: the second run may use a statement kept from the first.
+    for (const char* sql : {"select comPk=1 from tblCompetition",
+                            "select comPk=1 from tblCompetition",
+                            "select comPk=2, comPk from tblCompetition where comPk=1",
+                            "select comPk=2, comPk from tblCompetition where comPk=3"}) {
+        TRecordSet rs;
+        Open(rs, sql);
+        EXPECT_EQ(std::string(rs.FieldName(0).Text()), sql[13] == '1' ? "comPk=1" : "comPk=2")
+            << sql;
+    }
+}
+
 TEST_P(RecordSetOn, NullReadsAsEmptyZeroAndFalse) {
     TRecordSet rs;
     Open(rs, "SELECT * FROM tblResult WHERE resPk=2");
@@ -440,6 +453,19 @@ const TShapeCase kShapeCases[] = {
     {"SELECT * FROM t ORDER BY 1 LIMIT 5", nullptr, {}},
     {"SELECT * FROM t -- a=1\n WHERE b=2", "SELECT * FROM t -- a=1\n WHERE b=?", {2}},
     {"SELECT * FROM t WHERE a=99999999999999999999", nullptr, {}},
+    // Result columns are named by their text: literals there stay.
+    {"select comPk=1 from tblCompetition", nullptr, {}},
+    {"select comPk=1, x from tblCompetition where comPk=1",
+     "select comPk=1, x from tblCompetition where comPk=?",
+     {1}},
+    {"SELECT * FROM (SELECT a=1 FROM t WHERE b=2)", "SELECT * FROM (SELECT a=1 FROM t WHERE b=?)",
+     {2}},
+    {"SELECT (SELECT y FROM u WHERE v=3), (select 4=4) FROM t WHERE z=5",
+     "SELECT (SELECT y FROM u WHERE v=3), (select 4=4) FROM t WHERE z=?",
+     {5}},
+    {"select * from t where a in (select b=1 from u) and c=2",
+     "select * from t where a in (select b=1 from u) and c=?",
+     {2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QueryShape, ::testing::ValuesIn(kShapeCases));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -139,10 +141,12 @@ TEST_F(FilteredRescoring, NobodyWhoFlewLeavesEveryScore) {
 }
 
 TEST_F(FilteredRescoring, AFailedWriteLeavesEveryScore) {
-    // Eve's row is written after Ana's, Dan's and Carl's.
-    Exec(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON tblResult WHEN NEW.pilPk = 5 "
-        "BEGIN SELECT RAISE(ABORT, 'row locked'); END;");
+    // Eve's row is written after Ana's, Dan's and Carl's; its new score
+    // breaks the constraint.
+    char eve[64];
+    std::snprintf(eve, sizeof eve, "%.17g", Score(5, 1));
+    testing_support::AddCheckConstraint(path_, "tblResult",
+                                        std::string("pilPk <> 5 OR resScore = ") + eve);
     EXPECT_THROW(CalculGapTask(folders_, 1, statistics_, ""), Exception);
     EXPECT_NEAR(Score(1, 1), 100.4, 1e-9);
     EXPECT_EQ(Score(4, 1), 120);

@@ -367,9 +367,9 @@ TEST_F(ScoringRunTest, PwcPointsDoNotDependOnAnEarlierFaeTask) {
 }
 
 TEST_F(ScoringRunTest, WriteBackFailureLeavesTheTaskAsItWas) {
-    Exec(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON tblResult WHEN NEW.resPk = 5 "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    // A constraint the fifth row's new score breaks (triggers stored in a
+    // file do not run, so a constraint is what makes the write fail).
+    testing_support::AddCheckConstraint(path, "tblResult", "resPk <> 5 OR resScore = 12345");
     std::string before = AllResults();
     EXPECT_NE(Failure([&] { Run(1, 1); }), "");
     EXPECT_EQ(AllResults(), before);

@@ -1,5 +1,6 @@
 #include "support/support.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -63,6 +64,31 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
+}
+
+void AddCheckConstraint(const std::string& path, const std::string& table,
+                        const std::string& check) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    int version = 0;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    std::string sql =
+        "PRAGMA writable_schema = ON;"
+        "UPDATE sqlite_master SET sql = substr(rtrim(sql), 1, length(rtrim(sql)) - 1) || "
+        "', CHECK (" +
+        check + "))' WHERE type = 'table' AND name = '" + table +
+        "';"
+        "PRAGMA writable_schema = OFF;"
+        "PRAGMA schema_version = " +
+        std::to_string(version + 1) + ";";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
 }
 
 }  // namespace testing_support

@@ -49,6 +49,13 @@ private:
     bool active_ = false;
 };
 
+// Adds CHECK (check) to table in the SQLite file at path, so that a write
+// breaking it fails: triggers stored in a competition file never run, so a
+// constraint is how a test makes one write fail. Open connections see the
+// change at their next statement.
+void AddCheckConstraint(const std::string& path, const std::string& table,
+                        const std::string& check);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
