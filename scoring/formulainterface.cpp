@@ -84,7 +84,7 @@ void TFormulaInterface::OpenDatabase(const char* path) {
     db_.Open(file, error);
 }
 
-void TFormulaInterface::IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRace& tasks,
+bool TFormulaInterface::IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRace& tasks,
                                                          TTablaResultRace& results,
                                                          int formula_id) {
     int step = 1;
@@ -126,6 +126,7 @@ void TFormulaInterface::IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRa
         row.tasPilotsGoal = TruncateToInt(params.NumGoal);
         row.tasPilotsES = TruncateToInt(params.NumES);
         row.tasPilotsLO = TruncateToInt(params.NumLO);
+        return true;
     } catch (...) {
         DString detail;
         CurrentExceptionText(detail);
@@ -135,6 +136,7 @@ void TFormulaInterface::IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRa
         DString text;
         text << "Error dins de la funció IRCFormulaTaskResult_ComputeTask en la funció: " << step;
         ShowMessage(text, ":(");
+        return false;
     }
 }
 
@@ -146,12 +148,23 @@ void TFormulaInterface::Run(const char* path, int formula_id, int task_key, cons
     results_.Clear();
     formula_.FillFormulaList(formula_list_);
     formula_.SelectFormula(formula_id);
+    // A file that could not be opened fails at the first query.
+    if (!db_.IsOpen()) throw "Error al abrir base de datos";
+    // The write lock is taken before the first read and kept until the
+    // write-back is committed: another program's edit waits for the run
+    // instead of being overwritten by it, and a run is one whole step.
+    TTransaction transaction(db_);
     LoadTasks(tasks_, error, db_, task_key);
     LoadResults(results_, task_key, query, error, db_);
     if (!formula_.Selected()) throw "Fomu no està inicialitzat!";
     formula_.ReadCompetitionParameters(db_, formula_id);
     formula_.ReadTaskParameters(db_, formula_id, task_key, tasks_[0].tasTaskType);
-    IRCFormulaTaskResult_ComputeTask(0, tasks_, results_, formula_id);
+    if (!IRCFormulaTaskResult_ComputeTask(0, tasks_, results_, formula_id)) {
+        throw Exception(
+            "The task was not scored: its computation failed. Nothing was written; the task "
+            "keeps its previous points.");
+    }
     SaveResults(results_, error, db_);
+    transaction.Commit();
     out = formula_.Params();
 }

@@ -85,19 +85,21 @@ public:
 
     // The scoring run on task task_key with the formula formula_id; an empty
     // query loads the results of that task alone. Copies the record into
-    // out. Throws "Fomu no està inicialitzat!" for an identifier without a
-    // formula, "Error al abrir base de datos" for database failures and the
-    // index error 7 for a task that does not exist; errors inside the
-    // formula's computation are shown as a message and the results are
-    // written back as they stand.
+    // out. The run holds one write transaction from its first read to its
+    // write-back, so it is one whole step. Throws "Fomu no està
+    // inicialitzat!" for an identifier without a formula, "Error al abrir
+    // base de datos" for database failures, the index error 7 for a task
+    // that does not exist, the lock message when another program keeps the
+    // file, and Exception when the computation failed (after its message
+    // was shown); a run that throws writes nothing.
     void Run(const char* path, int formula_id, int task_key, const DString& query,
              TFormParams& out);
 
     // The compute step: the formula's three computations on task row task,
     // then the task row's statistics. An exception is shown as "Error dins
     // de la funció IRCFormulaTaskResult_ComputeTask en la funció: " and the
-    // step number, with the caption ":(", and swallowed.
-    void IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRace& tasks,
+    // step number, with the caption ":(", and swallowed; false then.
+    bool IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRace& tasks,
                                           TTablaResultRace& results, int formula_id);
 
     TTablaTasksRace& Tasks() { return tasks_; }

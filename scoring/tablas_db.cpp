@@ -141,46 +141,79 @@ constexpr const char* kWrittenColumns =
     "resSpeedScore, resDistanceScore, resScore, resCommentCompute, resPlaceES, "
     "resPlace, resDirectPlace";
 
+// The columns the formulas compute (the distance, the five scores and the
+// arrival place) are written as computed. Every other column is set only
+// when the run changed its value: a value equal to what loading read from
+// the record (after loading's conversion: NULL as 0 or "", a real read as an
+// integer rounded, "12.5km" as 12.5) keeps exactly what the file holds.
+void PutText(TRecordSet& rs, const char* column, const DString& value) {
+    if (rs.AsString(column) != value) rs.SetString(column, value);
+}
+
+void PutInteger(TRecordSet& rs, const char* column, int value) {
+    if (rs.AsInteger(column) != value) rs.SetInteger(column, value);
+}
+
+void PutReal(TRecordSet& rs, const char* column, double value) {
+    if (rs.AsFloat(column) != value) rs.SetFloat(column, value);
+}
+
+void PutDateTime(TRecordSet& rs, const char* column, TDateTime value) {
+    if (rs.AsDateTime(column) != value) rs.SetDateTime(column, value);
+}
+
+void PutBoolean(TRecordSet& rs, const char* column, bool value) {
+    if (rs.AsBoolean(column) != value) rs.SetBoolean(column, value);
+}
+
+// The leading columns load as -1 when NULL.
+void PutLeading(TRecordSet& rs, const char* column, double value) {
+    double loaded = rs.IsNull(column) ? -1 : rs.AsFloat(column);
+    if (loaded != value) rs.SetFloat(column, value);
+}
+
 void WriteResult(TRecordSet& rs, const TRegistroTablaResult& r, bool has_coeff, bool has_score) {
-    rs.SetString("resStatus", r.resStatus);
-    rs.SetInteger("resTurnpointsReached", r.resTurnpointsReached);
-    rs.SetString("resPositionType", "CIR");
-    rs.SetFloat("resPositionLatitudeDecimal", r.resPositionLatitudeDecimal);
-    rs.SetFloat("resPositionLatitudeDegree", r.resPositionLatitudeDegree);
-    rs.SetFloat("resPositionLatitudeMinute", r.resPositionLatitudeMinute);
-    rs.SetFloat("resPositionLatitudeSecond", r.resPositionLatitudeSecond);
-    rs.SetFloat("resPositionLongitudeDecimal", r.resPositionLongitudeDecimal);
-    rs.SetFloat("resPositionLongitudeDegree", r.resPositionLongitudeDegree);
-    rs.SetFloat("resPositionLongitudeMinute", r.resPositionLongitudeMinute);
-    rs.SetFloat("resPositionLongitudeSecond", r.resPositionLongitudeSecond);
-    rs.SetFloat("resPositionEastings", r.resPositionEastings);
-    rs.SetFloat("resPositionNorthings", r.resPositionNorthings);
-    rs.SetFloat("resPositionCirceled", r.resPositionCirceled);
-    rs.SetFloat("resPositionAbsolute", r.resPositionAbsolute);
-    rs.SetFloat("resPositionMapZone", r.resPositionMapZone);
-    rs.SetDateTime("resSSTime", r.resSSTime);
-    rs.SetDateTime("resESTime", r.resESTime);
-    rs.SetBoolean("resEstimated", r.resEstimated);
-    rs.SetFloat("resPenaltyValue", r.resPenaltyValue);
-    rs.SetInteger("resPenaltyType", r.resPenaltyType);
-    rs.SetInteger("resPenaltyValueAbsolute", r.resPenaltyValueAbsolute);
-    rs.SetFloat("resDirectScore", r.resDirectScore);
-    rs.SetDateTime("resTime", r.resTime);
-    rs.SetFloat("resSpeed", r.resSpeed);
+    PutText(rs, "resStatus", r.resStatus);
+    PutInteger(rs, "resTurnpointsReached", r.resTurnpointsReached);
+    PutText(rs, "resPositionType", "CIR");
+    PutReal(rs, "resPositionLatitudeDecimal", r.resPositionLatitudeDecimal);
+    PutReal(rs, "resPositionLatitudeDegree", r.resPositionLatitudeDegree);
+    PutReal(rs, "resPositionLatitudeMinute", r.resPositionLatitudeMinute);
+    PutReal(rs, "resPositionLatitudeSecond", r.resPositionLatitudeSecond);
+    PutReal(rs, "resPositionLongitudeDecimal", r.resPositionLongitudeDecimal);
+    PutReal(rs, "resPositionLongitudeDegree", r.resPositionLongitudeDegree);
+    PutReal(rs, "resPositionLongitudeMinute", r.resPositionLongitudeMinute);
+    PutReal(rs, "resPositionLongitudeSecond", r.resPositionLongitudeSecond);
+    PutReal(rs, "resPositionEastings", r.resPositionEastings);
+    PutReal(rs, "resPositionNorthings", r.resPositionNorthings);
+    PutReal(rs, "resPositionCirceled", r.resPositionCirceled);
+    PutReal(rs, "resPositionAbsolute", r.resPositionAbsolute);
+    // Loaded as a real truncated toward zero, written as a real.
+    if (TruncateToInt(rs.AsFloat("resPositionMapZone")) != r.resPositionMapZone)
+        rs.SetFloat("resPositionMapZone", r.resPositionMapZone);
+    PutDateTime(rs, "resSSTime", r.resSSTime);
+    PutDateTime(rs, "resESTime", r.resESTime);
+    PutBoolean(rs, "resEstimated", r.resEstimated);
+    PutReal(rs, "resPenaltyValue", r.resPenaltyValue);
+    PutInteger(rs, "resPenaltyType", r.resPenaltyType);
+    PutInteger(rs, "resPenaltyValueAbsolute", r.resPenaltyValueAbsolute);
+    PutReal(rs, "resDirectScore", r.resDirectScore);
+    PutDateTime(rs, "resTime", r.resTime);
+    PutReal(rs, "resSpeed", r.resSpeed);
     rs.SetFloat("resDistance", r.resDistance);
-    rs.SetFloat("resDistanceReal", r.resDistanceReal);
-    rs.SetBoolean("resReachedES", r.resReachedES);
+    PutReal(rs, "resDistanceReal", r.resDistanceReal);
+    PutBoolean(rs, "resReachedES", r.resReachedES);
     rs.SetFloat("resArrivalScore", r.resArrivalScore);
     rs.SetFloat("resDepartureScore", r.resDepartureScore);
     rs.SetFloat("resSpeedScore", r.resSpeedScore);
     rs.SetFloat("resDistanceScore", r.resDistanceScore);
     rs.SetFloat("resScore", r.resScore);
-    rs.SetInteger("resCommentCompute", r.resCommentCompute);
+    PutInteger(rs, "resCommentCompute", r.resCommentCompute);
     rs.SetInteger("resPlaceES", r.resPlaceES);
-    rs.SetInteger("resPlace", r.resPlace);
-    rs.SetInteger("resDirectPlace", r.resDirectPlace);
-    if (has_coeff) rs.SetFloat("resLeadingCoeff", r.resLeadingCoeff);
-    if (has_score) rs.SetFloat("resLeadingScore", r.resLeadingScore);
+    PutInteger(rs, "resPlace", r.resPlace);
+    PutInteger(rs, "resDirectPlace", r.resDirectPlace);
+    if (has_coeff) PutLeading(rs, "resLeadingCoeff", r.resLeadingCoeff);
+    if (has_score) PutLeading(rs, "resLeadingScore", r.resLeadingScore);
 }
 
 }  // namespace
@@ -264,7 +297,6 @@ void SaveResults(TTablaResultRace& results, DString& error, TBasedatos_RACE& db)
             // program meanwhile) finds no record here and is not written.
             auto found = row_of_key.find({rs.AsInteger("resPk"), rs.AsInteger("pilPk"), task_key});
             if (found == row_of_key.end()) continue;
-            rs.Edit();
             WriteResult(rs, *found->second, has_coeff, has_score);
             rs.Post();
         }

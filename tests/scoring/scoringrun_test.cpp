@@ -149,12 +149,47 @@ TEST_F(ScoringRunTest, CalculFormulaStoresThePoints) {
     EXPECT_EQ(Score(7), 12345);
 }
 
-TEST_F(ScoringRunTest, MissingLeadingCoefficientsAndMapZonesRoundTrip) {
-    Exec("UPDATE tblResult SET resPositionMapZone = 33.9 WHERE resPk = 3");
-    Run(1, 1);
-    EXPECT_EQ(Number("select resPositionMapZone from tblResult where resPk=3"), 33);
-    EXPECT_EQ(Number("select resLeadingCoeff from tblResult where resPk=4"), -1);
+TEST_F(ScoringRunTest, MissingLeadingCoefficientsLoadAsMinusOne) {
+    TFormParams params = Run(1, 1);
+    TTablaResultRace& results = ModuleFormulaInterface().Results();
+    ASSERT_EQ(results.Count(), 6);
+    EXPECT_EQ(results[3].resLeadingCoeff, -1);  // NULL in the file
+    EXPECT_EQ(results[1].resLeadingCoeff, 4.25);
     EXPECT_EQ(Number("select resLeadingCoeff from tblResult where resPk=2"), 4.25);
+}
+
+// What the write-back stores for a column the run did not change: exactly
+// what the file held, whatever loading turned it into.
+TEST_F(ScoringRunTest, ColumnsTheRunDidNotChangeKeepWhatTheFileHolds) {
+    const struct {
+        const char* column;
+        const char* stored;  // an SQL literal
+        const char* kept;    // the column's text afterwards
+    } cases[] = {
+        {"resPenaltyValue", "NULL", "NULL"},          // loads as 0
+        {"resDirectScore", "NULL", "NULL"},           // loads as 0
+        {"resLeadingCoeff", "NULL", "NULL"},          // loads as -1
+        {"resComment", "'note'", "note"},             // never written
+        {"resPenaltyType", "2.4", "2.4"},             // an integer read rounds
+        {"resPenaltyValueAbsolute", "5000000000", "5000000000"},  // clamped to 32 bits
+        {"resDistanceReal", "'12.5km'", "12.5km"},    // reads as 12.5
+        {"resEstimated", "7", "7"},                   // reads as true
+        {"resPositionMapZone", "33.9", "33.9"},       // loads truncated to 33
+        {"resSSTime", "'0.5'", "0.5"},                // a text that reads as a number
+    };
+    for (const auto& c : cases) {
+        Exec(std::string("UPDATE tblResult SET ") + c.column + " = " + c.stored +
+             " WHERE resPk = 3");
+    }
+    Run(1, 1);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text(std::string("select ") + c.column + " from tblResult where resPk=3"),
+                  std::string(c.kept) + "|\n")
+            << c.column;
+    }
+    // What the formula computes is written as computed, NULL or not.
+    EXPECT_NE(Score(3), 12345);
+    EXPECT_EQ(Text("select resSpeedScore from tblResult where resPk=3"), "0.0|\n");
 }
 
 TEST_F(ScoringRunTest, FormulaWithoutAnImplementationStopsBeforeWriting) {
@@ -261,28 +296,36 @@ TEST_F(ScoringRunTest, BadValuesScoreWithoutCorruptingTheFile) {
     TFormParams params = Run(1, 1);
     EXPECT_EQ(params.NumResults, 11);
     EXPECT_TRUE(messages.Messages().empty());
-    EXPECT_EQ(Number("select count(*) from tblResult where tasPk=1 and resScore is null"), 0);
+    // Every row has a score, none negative; the empty row's status, which
+    // the run did not change, stays NULL.
+    const char* unscored = "select count(*) from tblResult where tasPk=1 and resScore is null";
+    EXPECT_EQ(Number(unscored), 0);
     EXPECT_EQ(Number("select count(*) from tblResult where tasPk=1 and resScore < 0"), 0);
-    EXPECT_EQ(Text("select resStatus from tblResult where resPk=8"), "|\n");
+    EXPECT_EQ(Text("select resStatus from tblResult where resPk=8"), "NULL|\n");
     EXPECT_EQ(Integrity(), "ok|\n");
     for (int id : {2, 5}) {
         Run(id, 1);
-        EXPECT_EQ(Number("select count(*) from tblResult where tasPk=1 and resScore is null"), 0);
+        EXPECT_EQ(Number(unscored), 0);
     }
     EXPECT_EQ(Integrity(), "ok|\n");
 }
 
-TEST_F(ScoringRunTest, FailingComputeStepShowsItsStepAndStillWritesBack) {
-    AddResult(8, 1, "'LO'", 1e9, 0, 0, 0, 0, "NULL");
-    Run(1, 1);
-    auto shown = messages.Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_STREQ(shown[0].text.Text(),
-                 "Error dins de la funció IRCFormulaTaskResult_ComputeTask en la funció: 5");
-    EXPECT_STREQ(shown[0].caption.Text(), ":(");
-    // ComputeTask ran: the short distance was raised and written back.
-    EXPECT_EQ(Number("select resDistance from tblResult where resPk=4"), 10);
-    EXPECT_EQ(Number("select resPositionType = 'CIR' from tblResult where resPk=4"), 1);
+TEST_F(ScoringRunTest, FailingComputeStepShowsItsStepWritesNothingAndFails) {
+    for (const char* distance : {"1e9", "1e300"}) {
+        Exec(std::string("DELETE FROM tblResult WHERE resPk = 8;"
+                         "INSERT INTO tblResult (resPk, pilPk, tasPk, resStatus, resDistance) "
+                         "VALUES (8, 8, 1, 'LO', ") +
+             distance + ")");
+        std::string before = AllResults();
+        messages.Clear();
+        EXPECT_NE(Failure([&] { Run(1, 1); }).find("The task was not scored"), std::string::npos);
+        auto shown = messages.Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_STREQ(shown[0].text.Text(),
+                     "Error dins de la funció IRCFormulaTaskResult_ComputeTask en la funció: 5");
+        EXPECT_STREQ(shown[0].caption.Text(), ":(");
+        EXPECT_EQ(AllResults(), before) << distance;
+    }
     EXPECT_EQ(Integrity(), "ok|\n");
 }
 
