@@ -7,6 +7,7 @@
 
 #include "base/exception.h"
 #include "db/database.h"
+#include "reports/pagetext.h"
 #include "reports/pagewriter.h"
 #include "reports/reportquery.h"
 #include "scoring/calculgaptask.h"
@@ -186,6 +187,8 @@ DString StandingsQuery(const DString& condition) {
 
 void AppendPilotStandings(DString& out, TRecordSet& standings, TRecordSet& nations,
                           const TTaskList& tasks) {
+    TPageText built(out.Decimals());
+    DString& page = built.Tail();
     std::map<int, DString> nation_names;
     for (nations.First(); !nations.Eof(); nations.Next()) {
         nation_names.emplace(nations.AsInteger("natPk"), nations.AsString("natName"));
@@ -218,9 +221,6 @@ void AppendPilotStandings(DString& out, TRecordSet& standings, TRecordSet& natio
         }
         ++count;
 
-        // A row is built apart and appended whole: every append to the page
-        // measures the page first.
-        DString page;
         page << "<tr>" << kCrLf;
         page << "<th width=\"4%\" class=\"Cabezera\">" << last_place << "</th>" << kCrLf;
         page << "<td class=\"Contenido\">";
@@ -260,8 +260,9 @@ void AppendPilotStandings(DString& out, TRecordSet& standings, TRecordSet& natio
         }
         page << "<th width=\"4%\" class=\"Cabezera\">" << total << "</th>" << kCrLf;
         page << "</tr>" << kCrLf;
-        out << page;
+        built.Flush();
     }
+    built.AppendTo(out);
 }
 
 void THTMLSystem::SumCompetitionScores(TPCarpeta& carpeta, int task_count,
@@ -312,10 +313,17 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     const bool no_pilot_filter = NoPilotFilter(filters);
     const bool build_by = HasEntryNamed(filters, "Build by");
 
-    // Every score and total the run writes is kept only when the page is written.
+    // The page never goes over the competition file or into a FIFO or
+    // device; checked before anything is scored.
+    error = OutputProblem(DString(report_file), DString(database_path));
+    if (!error.IsEmpty()) return false;
+
+    // Every score and total the run writes is kept only when the page is
+    // written; the write lock is taken before the first read.
     TTransaction transaction(ModuleDatabase());
 
-    DString page("");
+    TPageText built;
+    DString& page = built.Tail();
     TRecordSet competition;
     OpenRegisteredQuery(carpeta, "tblCompetition", "SELECT * FROM tblCompetition;", competition);
     DString name = competition.AsString("comName");
@@ -350,6 +358,7 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     TRecordSet standings;
     OpenRegisteredQuery(carpeta, "ResultTotal", standings_sql, standings);
     MarkUnscoredTask(tasks, standings);
+    built.Flush();
     if (build_by) {
         // The records drive the team standings from the first one with a task.
         for (standings.First(); !standings.Eof(); standings.Next()) {
@@ -362,12 +371,13 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     } else {
         AppendPilotStandings(page, standings, nations, tasks);
     }
+    built.Flush();
     page << "</table>" << kCrLf;
     page << "<br>" << kCrLf;
     page << "</body>" << kCrLf;
     page << "</html>" << kCrLf;
 
-    if (!WriteReportFile(report_file, page)) {
+    if (!WriteReportFile(report_file, built.Take())) {
         error = "No se pudo escribir en ";
         error << report_file;
         return false;

@@ -2,7 +2,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "base/message.h"
@@ -114,12 +120,50 @@ const DString& LogoUrl() {
 }
 
 bool WriteReportFile(const DString& path, const DString& text) {
-    std::FILE* file = std::fopen(path.Text() == nullptr ? "" : path.Text(), "wb");
-    if (file == nullptr) return false;
-    size_t length = static_cast<size_t>(text.Length());
-    bool ok = length == 0 || std::fwrite(text.Text(), 1, length, file) == length;
-    if (std::fclose(file) != 0) ok = false;
+    // Opening without blocking: a FIFO without a reader fails at once
+    // instead of waiting for ever, and one with a reader is refused below.
+    int fd = ::open(path.Text(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const char* at = text.Text();
+    size_t left = static_cast<size_t>(text.Length());
+    while (ok && left > 0) {
+        ssize_t written = ::write(fd, at, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ok = false;
+            break;
+        }
+        at += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (::close(fd) != 0) ok = false;
     return ok;
+}
+
+DString OutputProblem(const DString& target, const DString& database_path) {
+    namespace fs = std::filesystem;
+    DString problem("");
+    std::error_code error;
+    fs::file_status status = fs::status(target.Text(), error);
+    if (error && status.type() != fs::file_type::not_found) {
+        problem << "The output file " << target << " cannot be checked: " << error.message().c_str();
+        return problem;
+    }
+    if (!fs::exists(status)) return problem;
+    if (!fs::is_regular_file(status)) {
+        problem << "The output file " << target
+                << " exists and is not a regular file; report pages and stylesheets are written "
+                   "to regular files only.";
+        return problem;
+    }
+    if (fs::equivalent(target.Text(), database_path.Text(), error) && !error) {
+        problem << "The output file " << target << " is the competition file " << database_path
+                << "; writing a page or stylesheet there would destroy the competition. Choose "
+                   "another output file.";
+    }
+    return problem;
 }
 
 TReportPrinter SetReportPrinter(TReportPrinter printer) { return g_printer.exchange(printer); }

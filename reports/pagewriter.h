@@ -38,8 +38,15 @@ DString TimeOfDayText(TDateTime value);
 const DString& LogoUrl();
 
 // Writes text to path in one write, creating the file anew. False when the
-// file cannot be created or written completely.
+// file cannot be created or written completely, or is not a regular file (a
+// FIFO or a device is never written to, and never waited on).
 bool WriteReportFile(const DString& path, const DString& text);
+
+// Why a report page or stylesheet must not be written to target: it is the
+// competition file at database_path itself (under any name: a symbolic or
+// hard link counts), it exists but is not a regular file, or it cannot be
+// looked at. "" when target may be written. Never throws.
+DString OutputProblem(const DString& target, const DString& database_path);
 
 // Sends a written report file to the printer. The user interface registers
 // the function that renders and prints a page; without one nothing is

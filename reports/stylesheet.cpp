@@ -5,6 +5,7 @@
 
 #include "base/message.h"
 #include "base/paths.h"
+#include "reports/pagewriter.h"
 
 namespace {
 
@@ -147,18 +148,8 @@ DString BuildBlock(const TEstils& styles, TStyleMember member) {
     return css;
 }
 
-// Writes the whole text; false when the file cannot be created or written.
-bool WriteWholeFile(const DString& path, const DString& text) {
-    std::FILE* file = std::fopen(path.Text(), "wb");
-    if (file == nullptr) return false;
-    size_t length = static_cast<size_t>(text.Length());
-    bool ok = std::fwrite(text.Text(), 1, length, file) == length;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-}
-
 void WriteOrComplain(const DString& path, const DString& text) {
-    if (WriteWholeFile(path, text)) return;
+    if (WriteReportFile(path, text)) return;
     DString message = "No se pudo crear el archivo ";
     message << path;
     ShowMessage(message, kCaption);
@@ -234,11 +225,14 @@ TEstils& WorkingStyles() {
 
 void SetStylesheetReloadHook(std::function<void()> reload) { g_reload = std::move(reload); }
 
+DString DefaultStylesheetPath() {
+    // The directory may still be written the design's way, ending in '\'.
+    return Join(ToPosixPath(g_report_directory), "estils.css");
+}
+
 void WriteDefaultStylesheet() {
     g_current_stylesheet = DefaultStylesheetText();
-    // The directory may still be written the design's way, ending in '\'.
-    DString path = Join(ToPosixPath(g_report_directory), "estils.css");
-    WriteOrComplain(path, g_current_stylesheet);
+    WriteOrComplain(DefaultStylesheetPath(), g_current_stylesheet);
 }
 
 void ResetStyles(TEstils& styles) {

@@ -92,6 +92,9 @@ TEstils& WorkingStyles();
 // until a preview window registers one.
 void SetStylesheetReloadHook(std::function<void()> reload);
 
+// The report directory's "estils.css", which WriteDefaultStylesheet writes.
+DString DefaultStylesheetPath();
+
 // Makes the default text the current stylesheet text and writes it to the
 // report directory's "estils.css", creating or truncating the file. When the
 // file cannot be written, shows "No se pudo crear el archivo " + path and

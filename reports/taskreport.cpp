@@ -6,6 +6,7 @@
 #include "base/exception.h"
 #include "db/database.h"
 #include "reports/filters.h"
+#include "reports/pagetext.h"
 #include "reports/pagewriter.h"
 #include "reports/reportquery.h"
 #include "reports/statistics.h"
@@ -243,7 +244,7 @@ void AppendResultRow(DString& page, const TRecordSet& row, int place,
     page << "</tr>" << kCrLf;
 }
 
-void AppendPenalties(DString& page, TPCarpeta& carpeta) {
+void AppendPenalties(DString& out, TPCarpeta& carpeta) {
     DString sql = THTMLSystem::ResultsQuery();
     sql << ";";
     TRecordSet results;
@@ -253,6 +254,8 @@ void AppendPenalties(DString& page, TPCarpeta& carpeta) {
         any = results.AsInteger("resPenaltyValueAbsolute") != 0;
     }
     if (!any) return;
+    TPageText built(out.Decimals());
+    DString& page = built.Tail();
     page << "     <H3 class=\"Contenido\">Penalties</H3>" << kCrLf;
     page << "     <table border=1 cellpadding=\"1\" cellspacing=\"0\">" << kCrLf;
     page << "       <tr>" << kCrLf;
@@ -279,15 +282,19 @@ void AppendPenalties(DString& page, TPCarpeta& carpeta) {
         page << "<td class=\"Contenido\">" << penalty << "</td>" << kCrLf;
         TextCell(page, results.AsString("resComment"));
         page << "</tr>" << kCrLf;
+        built.Flush();
     }
     page << "     </table>" << kCrLf;
+    built.AppendTo(out);
 }
 
 }  // namespace
 
-void AppendResultRows(DString& page, TRecordSet& results, TRecordSet& nations, TRecordSet& tasks,
+void AppendResultRows(DString& out, TRecordSet& results, TRecordSet& nations, TRecordSet& tasks,
                       int task_key, const TFormParams& params, int rows_per_page, bool with_leading,
                       TPagination& pages, TMonitorProc* monitor) {
+    TPageText built(out.Decimals());
+    DString& page = built.Tail();
     bool task_found = false;
     for (tasks.First(); !tasks.Eof() && !task_found; tasks.Next()) {
         task_found = tasks.AsInteger("tasPk") == task_key;
@@ -307,6 +314,7 @@ void AppendResultRows(DString& page, TRecordSet& results, TRecordSet& nations, T
         DString task = results.AsString("tasPk");
         if (task.IsEmpty() || results.AsInteger("tasPk") != task_key) continue;
         int place = placing.Place(RoundedInteger(results, "resScore"));
+        built.Flush();
         AppendResultRow(page, results, place, nation_codes, params, with_leading);
         ++pages.lines;
         if (pages.lines < kFirstPageLines) continue;
@@ -320,6 +328,7 @@ void AppendResultRows(DString& page, TRecordSet& results, TRecordSet& nations, T
         }
     }
     page << "</table>" << kCrLf;
+    built.AppendTo(out);
 }
 
 DString& ReportText() {
@@ -339,7 +348,15 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     const int task_key = task->Item;
     const bool build_by = LastEntryNamed(filters, "Build by") != nullptr;
 
-    // Every score the run writes is kept only when the page is written.
+    // The page and its stylesheet never go over the competition file or
+    // into a FIFO or device; checked before anything is scored.
+    for (const DString& target : {DString(report_file), DefaultStylesheetPath()}) {
+        error = OutputProblem(target, DString(database_path));
+        if (!error.IsEmpty()) return false;
+    }
+
+    // Every score the run writes is kept only when the page is written; the
+    // write lock is taken before the first read.
     TTransaction transaction(ModuleDatabase());
 
     DString condition("");
@@ -357,10 +374,8 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     DString sponsor = competition.AsString("comSponsor");
     DString comment = competition.AsString("comComment");
 
-    WriteDefaultStylesheet();
-
-    DString& page = ReportText();
-    page = "";
+    TPageText built;
+    DString& page = built.Tail();
     AppendPageHead(page, name);
     AppendTitleTable(page, name);
     page << "<H5>";
@@ -425,6 +440,7 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     OpenRegisteredQuery(carpeta, "Nation", "Select * from tblNation", nations);
     TRecordSet tasks;
     OpenRegisteredQuery(carpeta, "Task", "SELECT * from tblTask", tasks);
+    built.Flush();
     if (build_by) {
         DString teams = condition;
         TeamTable(teams, filters, task_count, carpeta, attribute_filter, groups, team_slot);
@@ -433,8 +449,10 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
         AppendResultRows(page, results, nations, tasks, task_key, params, rows_per_page,
                          has_leading_score, pages, monitor);
     }
+    built.Flush();
 
     AppendPenalties(page, carpeta);
+    built.Flush();
 
     ++pages.page;
     page << "<p class=\"Contenido\">&nbsp;</p>" << kCrLf;
@@ -446,11 +464,14 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     page << "</html>" << kCrLf;
 
     if (Cancelled(monitor)) return false;
-    if (!WriteReportFile(report_file, page)) {
+    ReportText() = built.Take();
+    if (!WriteReportFile(report_file, ReportText())) {
         error = "No se pudo escribir en ";
         error << report_file;
         return false;
     }
+    // Written only once its page is.
+    WriteDefaultStylesheet();
     transaction.Commit();
     if (!PreviewMode) PrintReportFile(report_file);
     return true;

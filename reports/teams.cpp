@@ -5,6 +5,7 @@
 #include "base/exception.h"
 #include "db/recordset.h"
 #include "reports/htmlsystem.h"
+#include "reports/pagetext.h"
 #include "reports/reportquery.h"
 #include "reports/textescape.h"
 
@@ -84,7 +85,7 @@ void TaskCells(TRecordSet& members, DString& page, int32_t taskCount, const char
 
 }  // namespace
 
-void THTMLSystem::TeamTable(DString& text, const TFiltres& filters, int32_t /*taskCount*/,
+void THTMLSystem::TeamTable(DString& out, const TFiltres& filters, int32_t /*taskCount*/,
                             TPCarpeta& queries, bool& attributeFilter, const TGrup& groups,
                             int32_t teamSlot) {
     if (teamSlot >= 1 && teamSlot <= 4) attributeFilter = true;
@@ -92,7 +93,7 @@ void THTMLSystem::TeamTable(DString& text, const TFiltres& filters, int32_t /*ta
     for (int i = 0; i < filters.Count(); ++i) {
         if (filters[i].Text == "Nation") byNation = true;
     }
-    const DString condition = text;
+    const DString condition = out;
     const char* order = " ORDER BY resScore DESC, tblPilot.pilFirstName, tblResult.tasPk ASC;";
 
     DString resultsSql = ResultsQuery();
@@ -101,7 +102,8 @@ void THTMLSystem::TeamTable(DString& text, const TFiltres& filters, int32_t /*ta
     TRecordSet results;
     OpenRegisteredQuery(queries, "rptResult", resultsSql, results);
 
-    text = "";
+    TPageText built(out.Decimals());
+    DString& text = built.Tail();
     text << "<span class=\"Contenido\"><br>" << kEol << "</span>" << kEol << "<br>" << kEol
          << "<table border=1 cellpadding=\"1\" cellspacing=\"0\">" << kEol << "<tr>" << kEol
          << "<td align=\"center\" class=\"Cabezera\">Pos.</td>" << kEol
@@ -193,16 +195,19 @@ void THTMLSystem::TeamTable(DString& text, const TFiltres& filters, int32_t /*ta
                          << EscapeHtmlText(members.AsString("resStatus")) << "</td>" << kEol;
                 }
                 text << "</tr>";
+                built.Flush();
             }
         }
     }
     text << "</table>" << kEol << "<br>" << kEol << "<p class=\"Contenido\">* Points for team "
          << "</p>" << kEol;
+    out = "";
+    built.AppendTo(out);
 }
 
 void THTMLSystem::TeamStandings(TPCarpeta& queries, const TGrup& groups, const TFiltres& filters,
                                 const DString& standingsQuery, const DString& condition,
-                                DString& page, int32_t taskCount, bool teamScore,
+                                DString& out, int32_t taskCount, bool teamScore,
                                 bool allTasksScored, const DString& unscoredTaskKey,
                                 bool noPilotFilter, TRecordSet& nations) {
     const TFiltre* buildBy = BuildByEntry(filters);
@@ -216,11 +221,13 @@ void THTMLSystem::TeamStandings(TPCarpeta& queries, const TGrup& groups, const T
     if (teamScore) {
         DString base = standingsQuery;
         if (pilotFilter) base << " WHERE " << condition;
-        GroupMemberRows(queries, groups, base, page, byNation, taskCount, slot, allTasksScored,
+        GroupMemberRows(queries, groups, base, out, byNation, taskCount, slot, allTasksScored,
                         unscoredTaskKey, !pilotFilter);
         return;
     }
 
+    TPageText built(out.Decimals());
+    DString& page = built.Tail();
     std::map<int32_t, DString> nationNames = NationColumn(nations, "natName");
     for (int g = 0; g < groups.Count(); ++g) {
         const TSubgrup& team = groups[g];
@@ -261,15 +268,19 @@ void THTMLSystem::TeamStandings(TPCarpeta& queries, const TGrup& groups, const T
                       unscoredTaskKey);
             page << "<td class=\"Contenido\">" << total << "</td>" << kEol << "</tr>" << kEol;
             if (taskCount <= 0) members.Next();
+            built.Flush();
         }
     }
+    built.AppendTo(out);
 }
 
 void THTMLSystem::GroupMemberRows(TPCarpeta& queries, const TGrup& groups, const DString& baseQuery,
-                                  DString& page, bool byNation, int32_t taskCount, int32_t slot,
+                                  DString& out, bool byNation, int32_t taskCount, int32_t slot,
                                   bool allTasksScored, const DString& unscoredTaskKey,
                                   bool noPilotFilter) {
     if (!byNation) RequireAttributeSlot(slot);
+    TPageText built(out.Decimals());
+    DString& page = built.Tail();
     bool pilotFilter = !noPilotFilter;
     for (int g = 0; g < groups.Count(); ++g) {
         const TSubgrup& team = groups[g];
@@ -313,6 +324,8 @@ void THTMLSystem::GroupMemberRows(TPCarpeta& queries, const TGrup& groups, const
             TaskCells(members, page, taskCount, "<td>", allTasksScored, unscoredTaskKey);
             page << "<td>" << total << "</td>" << kEol << "</tr>" << kEol;
             if (taskCount <= 0) members.Next();
+            built.Flush();
         }
     }
+    built.AppendTo(out);
 }

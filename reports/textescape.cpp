@@ -1,36 +1,47 @@
 #include "reports/textescape.h"
 
+#include <string>
+
+namespace {
+
+// Built in a string that knows its length, then handed over whole: appending
+// to a DString measures it first, which for a long text costs time in
+// proportion to the square of its length.
+DString Handed(const std::string& text) { return DString(text.c_str()); }
+
+}  // namespace
+
 DString EscapeHtmlText(const DString& text) {
-    DString escaped = "";
+    std::string escaped;
     for (const char* p = text.Text(); *p != '\0'; ++p) {
         char c = *p;
         switch (c) {
             case '&':
-                escaped << "&amp;";
+                escaped += "&amp;";
                 break;
             case '<':
-                escaped << "&lt;";
+                escaped += "&lt;";
                 break;
             case '>':
-                escaped << "&gt;";
+                escaped += "&gt;";
                 break;
             case '"':
-                escaped << "&quot;";
+                escaped += "&quot;";
                 break;
             default:
-                escaped << c;
+                escaped += c;
         }
     }
-    return escaped;
+    return Handed(escaped);
 }
 
 DString QuoteSqlLiteral(const DString& text) {
-    DString quoted = "'";
+    std::string quoted = "'";
     for (const char* p = text.Text(); *p != '\0'; ++p) {
         char c = *p;
-        if (c == '\'') quoted << '\'';
-        quoted << c;
+        if (c == '\'') quoted += '\'';
+        quoted += c;
     }
-    quoted << '\'';
-    return quoted;
+    quoted += '\'';
+    return Handed(quoted);
 }

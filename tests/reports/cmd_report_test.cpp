@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReportCommandTest, AJobThatFailsSaysWhyOnStderr) {
     std::string before = Scores();
-    std::filesystem::create_directory(dir_.File("page.htm"));
+    // A link to a file in a folder that does not exist: the page cannot be
+    // created.
+    std::filesystem::create_symlink(dir_.File("gone/page.htm"), dir_.File("page.htm"));
     TRun run = Report("--task 1 --out " + dir_.File("page.htm"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("No se pudo escribir en " + dir_.File("page.htm")), std::string::npos)
