@@ -636,6 +636,13 @@ TDemoSummary WriteDemoCompetition(const char* path, const TDemoOptions& options)
     std::string target(path);
     std::string temporary = target + ".writing";
     std::error_code error;
+    // Replacing is for competition files: a FIFO, a device or a folder of
+    // that name is left alone.
+    fs::file_status existing = fs::status(target, error);
+    if (fs::exists(existing) && !fs::is_regular_file(existing)) {
+        throw Exception(DString("Cannot write the demo competition ")
+                        << path << ": it exists and is not a regular file");
+    }
     fs::remove(temporary, error);
     if (!fs::copy_file(template_path.Text(), temporary, error)) {
         throw Exception(DString("Cannot write ")

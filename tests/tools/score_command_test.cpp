@@ -97,10 +97,21 @@ TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {
         std::string args;
         std::string message;
     };
+    // A file whose competition table lacks the formula column.
+    std::string no_formula = dir.File("no_formula.mdb");
+    std::filesystem::copy_file(path, no_formula);
+    sqlite3* db = nullptr;
+    sqlite3_open(no_formula.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE tblCompetition DROP COLUMN comFormulaID", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
     const Case cases[] = {
         {dir.File("missing.mdb") + " 1", "not found"},
-        {path + " 9", "TXErrorVectoresDG 7"},
+        {path + " 9", "Task 9 is not in the competition file " + path},
         {path + " 1 --formula 3", "Fomu no està inicialitzat!"},
+        {no_formula + " 1", "Field 'comFormulaID' not found"},
     };
     for (const Case& c : cases) {
         Outcome o = Score(c.args);
@@ -109,6 +120,9 @@ TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {
         EXPECT_EQ(o.out, "") << c.args;
     }
     EXPECT_EQ(Score(path + " one").exit_code, 2);
+    Outcome empty = Score("'' 1");
+    EXPECT_EQ(empty.exit_code, 2);
+    EXPECT_NE(empty.err.find("the competition file name is empty"), std::string::npos) << empty.err;
 }
 
 }  // namespace

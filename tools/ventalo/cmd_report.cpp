@@ -35,6 +35,7 @@ struct TRefusal {
 
 struct TOptions {
     std::string file;
+    bool file_given = false;
     std::vector<int> tasks;
     std::string nation;
     std::string sex;
@@ -67,9 +68,10 @@ TOptions ParseOptions(const TArgs& args) {
     auto usage = [](const std::string& text) { return TRefusal{"ventalo report: " + text, 2}; };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!arg.empty() && arg[0] != '-') {
-            if (!options.file.empty()) throw usage("unexpected argument \"" + arg + "\"");
+        if (arg.empty() || arg[0] != '-') {
+            if (options.file_given) throw usage("unexpected argument \"" + arg + "\"");
             options.file = arg;
+            options.file_given = true;
             continue;
         }
         if (i + 1 >= args.size()) throw usage(arg + " needs a value");
@@ -112,7 +114,8 @@ TOptions ParseOptions(const TArgs& args) {
             throw usage("unknown option \"" + arg + "\" (see ventalo --help)");
         }
     }
-    if (options.file.empty()) throw usage("give the competition file to report on");
+    if (!options.file_given) throw usage("give the competition file to report on");
+    if (options.file.empty()) throw usage("the competition file name is empty");
     if (options.best_given && options.build_by.empty())
         throw usage("--best counts pilots per team and needs --build-by");
     return options;
@@ -346,16 +349,43 @@ std::string DefaultReportFile(const std::string& database) {
         .string();
 }
 
+// path made absolute; a refusal when that cannot be done (the current
+// folder has been deleted, or the path is too long).
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        throw TRefusal{"ventalo report: cannot find " + path + ": " + error.message(), 1};
+    }
+    return absolute.lexically_normal().string();
+}
+
+// The page and, for a task report, the stylesheet beside it may be written:
+// neither is the competition file nor anything but a regular file.
+void CheckOutputs(const std::string& database, const std::string& report_file,
+                  bool task_report) {
+    std::vector<DString> targets = {DString(report_file.c_str())};
+    if (task_report) targets.push_back(DefaultStylesheetPath());
+    for (const DString& target : targets) {
+        DString problem = OutputProblem(target, DString(database.c_str()));
+        if (!problem.IsEmpty()) throw TRefusal{"ventalo report: " + std::string(problem.Text()), 1};
+    }
+}
+
 int Run(const TArgs& args) {
     TOptions options = ParseOptions(args);
-    std::string database = std::filesystem::absolute(options.file).lexically_normal().string();
+    std::string database = AbsolutePath(options.file);
     if (!FileExists(database.c_str())) throw TRefusal{"ventalo report: no file " + database, 1};
     std::string report_file =
-        options.out.empty() ? DefaultReportFile(database)
-                            : std::filesystem::absolute(options.out).lexically_normal().string();
+        options.out.empty() ? DefaultReportFile(database) : AbsolutePath(options.out);
     std::string report_directory = std::filesystem::path(report_file).parent_path().string();
-    if (!std::filesystem::is_directory(report_directory))
-        throw TRefusal{"ventalo report: no directory " + report_directory + " for the page", 1};
+    std::error_code directory_error;
+    if (!std::filesystem::is_directory(report_directory, directory_error)) {
+        std::string reason = directory_error ? ": " + directory_error.message() : "";
+        throw TRefusal{
+            "ventalo report: no directory " + report_directory + " for the page" + reason, 1};
+    }
+    SetReportDirectory(report_directory.c_str());
 
     TBasedatos_RACE& db = ModuleDatabase();
     DString error("");
@@ -394,11 +424,13 @@ int Run(const TArgs& args) {
         parts.filters.AddCopy(entry);
     }
     HasLeadingScore = HasLeadingScore && ResultsHaveLeadingScore();
+    CheckOutputs(database, report_file, task_report);
 
+    // The typed title and comment are stored before the report runs, as the
+    // dialog's OK does; a report that fails afterwards leaves them stored.
     WriteTitleAndComment(options);
     ScoreAllPilots = options.score_all;
     PreviewMode = true;
-    SetReportDirectory(report_directory.c_str());
 
     TTerminalProgress display(stderr);
     DString message("");
@@ -456,9 +488,13 @@ int RunReport(const TArgs& args) {
         ModuleDatabase().Close();
         std::fprintf(stderr, "%s\n", refusal.text.c_str());
         return refusal.code;
-    } catch (const Exception& e) {
+    } catch (...) {
+        // Every failure ends in its message and exit code 1; none leaves the
+        // tool.
         ModuleDatabase().Close();
-        std::fprintf(stderr, "ventalo report: %s\n", e.Message().Text());
+        DString text;
+        CurrentExceptionText(text);
+        std::fprintf(stderr, "ventalo report: %s\n", text.Text());
         return 1;
     }
 }

@@ -34,6 +34,18 @@ int Usage() {
     return 2;
 }
 
+// Whether the competition file holds the task: the run itself would only
+// fail with an index error.
+bool HasTask(TBasedatos_RACE& db, int task_key, DString& error) {
+    bool ok = false;
+    TRecordSet rs;
+    DString sql("select tasPk from tblTask where tasPk=");
+    sql << task_key;
+    db.creadata_query(ok, sql, error, &rs);
+    if (!ok) throw Exception(error);
+    return !rs.Eof();
+}
+
 // The competition's formula: comFormulaID of its first row.
 bool CompetitionFormula(TBasedatos_RACE& db, int& formula_id, DString& error) {
     bool ok = false;
@@ -242,9 +254,7 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
                 p.DistanceWeight, p.FormulaStat, p.BestScoreText.Text(), p.ScoreStdDev);
 }
 
-}  // namespace
-
-int RunScore(const TArgs& args) {
+int Score(const TArgs& args) {
     std::vector<std::string> positional;
     bool json = false;
     int formula_id = 0;
@@ -263,6 +273,10 @@ int RunScore(const TArgs& args) {
     int task_key = 0;
     if (positional.size() != 2 || !ParseInt(positional[1], task_key)) return Usage();
     const std::string& file = positional[0];
+    if (file.empty()) {
+        std::fprintf(stderr, "ventalo score: the competition file name is empty\n");
+        return 2;
+    }
 
     TBasedatos_RACE& db = ModuleFormulaInterface().Database();
     DString error;
@@ -270,23 +284,35 @@ int RunScore(const TArgs& args) {
         std::fprintf(stderr, "%s\n", error.Text());
         return 1;
     }
+    if (!HasTask(db, task_key, error)) {
+        std::fprintf(stderr, "Task %d is not in the competition file %s\n", task_key,
+                     file.c_str());
+        return 1;
+    }
     if (!formula_given && !CompetitionFormula(db, formula_id, error)) {
         std::fprintf(stderr, "%s\n", error.Text());
         return 1;
     }
     TFormParams params;
-    try {
-        THTMLSystem::Calcul_formula_RACE(file.c_str(), formula_id, task_key, DString(""), params);
-    } catch (...) {
-        DString text;
-        CurrentExceptionText(text);
-        std::fprintf(stderr, "%s\n", text.Text());
-        return 1;
-    }
+    THTMLSystem::Calcul_formula_RACE(file.c_str(), formula_id, task_key, DString(""), params);
     if (json) {
         PrintJson(params);
     } else {
         PrintTable(params, formula_id, task_key);
     }
     return 0;
+}
+
+}  // namespace
+
+int RunScore(const TArgs& args) {
+    // Every failure ends in its message and exit code 1; none leaves the tool.
+    try {
+        return Score(args);
+    } catch (...) {
+        DString text;
+        CurrentExceptionText(text);
+        std::fprintf(stderr, "%s\n", text.Text());
+        return 1;
+    }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/module.h"
+#include "base/exception.h"
 #include "base/message.h"
 #include "tools/ventalo/commands.h"
 
@@ -40,7 +41,16 @@ int main(int argc, char** argv) {
             TStderrMessageSink stderr_sink;
             TScopedMessageSink messages(&stderr_sink);
             TModuleScope module;
-            return command.run(TArgs(argv + 2, argv + argc));
+            // No exception leaves the tool: whatever a command lets through
+            // ends in its message and exit code 1.
+            try {
+                return command.run(TArgs(argv + 2, argv + argc));
+            } catch (...) {
+                DString text;
+                CurrentExceptionText(text);
+                std::fprintf(stderr, "ventalo %s: %s\n", command.name, text.Text());
+                return 1;
+            }
         }
     }
     std::fprintf(stderr, "ventalo: unknown command \"%s\" (see ventalo --help)\n", argv[1]);
