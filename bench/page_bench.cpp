@@ -16,8 +16,8 @@
 #include <string>
 
 #include "api/module.h"
-#include "bench/bench_support.h"
 #include "base/message.h"
+#include "bench/bench_support.h"
 #include "db/democompetition.h"
 #include "reports/requests.h"
 #include "reports/stylesheet.h"
@@ -35,7 +35,8 @@ std::filesystem::path BenchDirectory() {
 }
 
 std::string CompetitionFile(int pilots) {
-    std::string file = (BenchDirectory() / ("competition" + std::to_string(pilots) + ".mdb")).string();
+    std::string file =
+        (BenchDirectory() / ("competition" + std::to_string(pilots) + ".mdb")).string();
     if (!std::filesystem::exists(file)) {
         TDemoOptions options;
         options.pilots = pilots;

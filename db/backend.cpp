@@ -177,7 +177,8 @@ bool ParameterizeIntegerComparisons(const std::string& sql, std::string& shape,
             if (c == ')') {
                 --depth;
                 // A SELECT without FROM inside parentheses ends with them.
-                while (!open_selects.empty() && open_selects.back() > depth) open_selects.pop_back();
+                while (!open_selects.empty() && open_selects.back() > depth)
+                    open_selects.pop_back();
             }
             shape += c;
             if (!std::isspace(static_cast<unsigned char>(c))) last = c;

@@ -113,9 +113,10 @@ public:
         // RunsStoredTriggers.
         SQLHSTMT pragma = SQL_NULL_HSTMT;
         if (Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &pragma))) {
-            SQLExecDirect(pragma, reinterpret_cast<SQLCHAR*>(const_cast<char*>(
-                                      "PRAGMA trusted_schema = OFF")),
-                          SQL_NTS);
+            SQLExecDirect(
+                pragma,
+                reinterpret_cast<SQLCHAR*>(const_cast<char*>("PRAGMA trusted_schema = OFF")),
+                SQL_NTS);
             SQLFreeHandle(SQL_HANDLE_STMT, pragma);
         }
     }

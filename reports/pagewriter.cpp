@@ -1,12 +1,12 @@
 #include "reports/pagewriter.h"
 
-#include <atomic>
-#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -148,7 +148,8 @@ DString OutputProblem(const DString& target, const DString& database_path) {
     std::error_code error;
     fs::file_status status = fs::status(target.Text(), error);
     if (error && status.type() != fs::file_type::not_found) {
-        problem << "The output file " << target << " cannot be checked: " << error.message().c_str();
+        problem << "The output file " << target
+                << " cannot be checked: " << error.message().c_str();
         return problem;
     }
     if (!fs::exists(status)) return problem;

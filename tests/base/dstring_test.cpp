@@ -1,9 +1,10 @@
+#include "base/dstring.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "base/dstring.h"
 #include "base/vector.h"
 #include "support/support.h"
 

@@ -462,10 +462,14 @@ TEST_P(OpenDatabase, RangeStoresItsLeadingWholeNumberWhenItFits) {
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"none", "NULL"},         {" 8 km", "8"},
-        {"2147483647", "2147483647"}, {"-2147483648", "-2147483648"},
-        {"99999999999", "NULL"},  {"2147483648 km", "NULL"},
-        {"-2147483649", "NULL"},  {"99999999999999999999999", "NULL"},
+        {"none", "NULL"},
+        {" 8 km", "8"},
+        {"2147483647", "2147483647"},
+        {"-2147483648", "-2147483648"},
+        {"99999999999", "NULL"},
+        {"2147483648 km", "NULL"},
+        {"-2147483649", "NULL"},
+        {"99999999999999999999999", "NULL"},
     };
     for (const auto& c : cases) {
         TDadesCompeticio record = Record();

@@ -206,10 +206,10 @@ TEST_P(RecordSetOn, NamesAreCaseInsensitiveAndTheFirstColumnWins) {
 
 TEST_P(RecordSetOn, ExpressionColumnsKeepTheirNamesAsWritten) {
     // Twice each: the second run may use a statement kept from the first.
-    for (const char* sql : {"select comPk=1 from tblCompetition",
-                            "select comPk=1 from tblCompetition",
-                            "select comPk=2, comPk from tblCompetition where comPk=1",
-                            "select comPk=2, comPk from tblCompetition where comPk=3"}) {
+    for (const char* sql :
+         {"select comPk=1 from tblCompetition", "select comPk=1 from tblCompetition",
+          "select comPk=2, comPk from tblCompetition where comPk=1",
+          "select comPk=2, comPk from tblCompetition where comPk=3"}) {
         TRecordSet rs;
         Open(rs, sql);
         EXPECT_EQ(std::string(rs.FieldName(0).Text()), sql[13] == '1' ? "comPk=1" : "comPk=2")
@@ -458,7 +458,8 @@ const TShapeCase kShapeCases[] = {
     {"select comPk=1, x from tblCompetition where comPk=1",
      "select comPk=1, x from tblCompetition where comPk=?",
      {1}},
-    {"SELECT * FROM (SELECT a=1 FROM t WHERE b=2)", "SELECT * FROM (SELECT a=1 FROM t WHERE b=?)",
+    {"SELECT * FROM (SELECT a=1 FROM t WHERE b=2)",
+     "SELECT * FROM (SELECT a=1 FROM t WHERE b=?)",
      {2}},
     {"SELECT (SELECT y FROM u WHERE v=3), (select 4=4) FROM t WHERE z=5",
      "SELECT (SELECT y FROM u WHERE v=3), (select 4=4) FROM t WHERE z=?",

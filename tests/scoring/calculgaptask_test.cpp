@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <iomanip>
 #include <sstream>
 #include <string>

@@ -166,16 +166,16 @@ TEST_F(ScoringRunTest, ColumnsTheRunDidNotChangeKeepWhatTheFileHolds) {
         const char* stored;  // an SQL literal
         const char* kept;    // the column's text afterwards
     } cases[] = {
-        {"resPenaltyValue", "NULL", "NULL"},          // loads as 0
-        {"resDirectScore", "NULL", "NULL"},           // loads as 0
-        {"resLeadingCoeff", "NULL", "NULL"},          // loads as -1
-        {"resComment", "'note'", "note"},             // never written
-        {"resPenaltyType", "2.4", "2.4"},             // an integer read rounds
+        {"resPenaltyValue", "NULL", "NULL"},                      // loads as 0
+        {"resDirectScore", "NULL", "NULL"},                       // loads as 0
+        {"resLeadingCoeff", "NULL", "NULL"},                      // loads as -1
+        {"resComment", "'note'", "note"},                         // never written
+        {"resPenaltyType", "2.4", "2.4"},                         // an integer read rounds
         {"resPenaltyValueAbsolute", "5000000000", "5000000000"},  // clamped to 32 bits
-        {"resDistanceReal", "'12.5km'", "12.5km"},    // reads as 12.5
-        {"resEstimated", "7", "7"},                   // reads as true
-        {"resPositionMapZone", "33.9", "33.9"},       // loads truncated to 33
-        {"resSSTime", "'0.5'", "0.5"},                // a text that reads as a number
+        {"resDistanceReal", "'12.5km'", "12.5km"},                // reads as 12.5
+        {"resEstimated", "7", "7"},                               // reads as true
+        {"resPositionMapZone", "33.9", "33.9"},                   // loads truncated to 33
+        {"resSSTime", "'0.5'", "0.5"},                            // a text that reads as a number
     };
     for (const auto& c : cases) {
         Exec(std::string("UPDATE tblResult SET ") + c.column + " = " + c.stored +

@@ -3,11 +3,11 @@
 // that must end in a message instead of an abort, and runs that meet another
 // process (one killed mid-run, another program writing at the same time).
 // Every case runs the real tool on real files, bounded in time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 
 #include "api/module.h"
 #include "db/democompetition.h"
+#include "reports/report_fixture.h"
 #include "support/support.h"
 
 extern char** environ;
@@ -39,8 +40,7 @@ struct TRun {
 // Runs `ventalo args` through the shell from folder `cwd`, killed after
 // 30 s: a hang fails the case instead of the test program.
 TRun Tool(const std::string& args, const std::string& cwd, const std::string& err_file) {
-    std::string command = "cd '" + cwd + "' && timeout -s KILL 30 " VENTALO_BUILD_DIR
-                          "/ventalo " +
+    std::string command = "cd '" + cwd + "' && timeout -s KILL 30 " VENTALO_BUILD_DIR "/ventalo " +
                           args + " 2>'" + err_file + "'";
     TRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -54,32 +54,7 @@ TRun Tool(const std::string& args, const std::string& cwd, const std::string& er
     return run;
 }
 
-// The first column of every row of sql, joined by '|'.
-std::string Sql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot open " << path;
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_busy_timeout(db, 20000);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-    } else {
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!out.empty()) out += "|";
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            out += text ? reinterpret_cast<const char*>(text) : "NULL";
-        }
-        if (rc != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
+using report_testing::Sql;
 
 // A folder with the program's data (the template, the log) and a demo
 // competition c.mdb of `pilots` pilots and `tasks` tasks.
@@ -103,8 +78,10 @@ protected:
                    "SELECT group_concat(ifnull(resScore, 'N') || '/' || ifnull(resPlaceES, 'N') ||"
                    " '/' || ifnull(resPenaltyValue, 'N'), ',') FROM (SELECT * FROM tblResult"
                    " ORDER BY resPk)") +
-               "|" + Sql(path, "SELECT group_concat(ifnull(pilCompetitionScore, 'N'), ',') FROM"
-                               " (SELECT * FROM tblPilot ORDER BY pilPk)");
+               "|" +
+               Sql(path,
+                   "SELECT group_concat(ifnull(pilCompetitionScore, 'N'), ',') FROM"
+                   " (SELECT * FROM tblPilot ORDER BY pilPk)");
     }
 
     testing_support::TempDir home_;
@@ -177,14 +154,11 @@ const TRefusedCase kRefusedCases[] = {
          return std::string("report c.mdb --task 1 --out page.htm");
      },
      "is not a regular file"},
-    {"ScoreAFifo",
-     [](const fs::path& d) { return "score " + MakeFifo(d / "f.mdb") + " 1"; },
+    {"ScoreAFifo", [](const fs::path& d) { return "score " + MakeFifo(d / "f.mdb") + " 1"; },
      "is not a regular file"},
-    {"ReportAFifo",
-     [](const fs::path& d) { return "report " + MakeFifo(d / "f.mdb"); },
+    {"ReportAFifo", [](const fs::path& d) { return "report " + MakeFifo(d / "f.mdb"); },
      "is not a regular file"},
-    {"DemoOverAFifo",
-     [](const fs::path& d) { return "demo --force " + MakeFifo(d / "f.mdb"); },
+    {"DemoOverAFifo", [](const fs::path& d) { return "demo --force " + MakeFifo(d / "f.mdb"); },
      "is not a regular file"},
     {"PageInASymbolicLinkLoop",
      [](const fs::path& d) {
@@ -232,7 +206,8 @@ TEST_F(CompetitionFileTest, RunFromADeletedFolderEndsInAMessage) {
     fs::create_directory(gone);
     std::string command = "sh -c \"cd '" + gone.string() + "' && rmdir '" + gone.string() +
                           "' && exec timeout -s KILL 30 " VENTALO_BUILD_DIR
-                          "/ventalo report c.mdb\" 2>'" + err_file_ + "'";
+                          "/ventalo report c.mdb\" 2>'" +
+                          err_file_ + "'";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << testing_support::ReadFile(err_file_);
@@ -331,9 +306,10 @@ TEST_F(CompetitionFileTest, PenaltiesCommittedDuringAScoringRunAreKept) {
         sqlite3_close(writer);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_GT(committed, 0);
-        EXPECT_EQ(Sql(file_, "SELECT CAST(resPenaltyValue AS INTEGER) FROM tblResult WHERE resPk = " +
-                                 pilot),
-                  std::to_string(committed))
+        EXPECT_EQ(
+            Sql(file_,
+                "SELECT CAST(resPenaltyValue AS INTEGER) FROM tblResult WHERE resPk = " + pilot),
+            std::to_string(committed))
             << "attempt " << attempt;
     }
 }

@@ -362,8 +362,7 @@ std::string AbsolutePath(const std::string& path) {
 
 // The page and, for a task report, the stylesheet beside it may be written:
 // neither is the competition file nor anything but a regular file.
-void CheckOutputs(const std::string& database, const std::string& report_file,
-                  bool task_report) {
+void CheckOutputs(const std::string& database, const std::string& report_file, bool task_report) {
     std::vector<DString> targets = {DString(report_file.c_str())};
     if (task_report) targets.push_back(DefaultStylesheetPath());
     for (const DString& target : targets) {

@@ -285,8 +285,7 @@ int Score(const TArgs& args) {
         return 1;
     }
     if (!HasTask(db, task_key, error)) {
-        std::fprintf(stderr, "Task %d is not in the competition file %s\n", task_key,
-                     file.c_str());
+        std::fprintf(stderr, "Task %d is not in the competition file %s\n", task_key, file.c_str());
         return 1;
     }
     if (!formula_given && !CompetitionFormula(db, formula_id, error)) {
