@@ -355,8 +355,10 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
         if (!error.IsEmpty()) return false;
     }
 
-    // Every score the run writes is kept only when the page is written; the
-    // write lock is taken before the first read.
+    // The scores the run writes are kept only when the page is written, and
+    // only when they are official: a rescoring of a filtered group shows its
+    // figures on the page and is then taken back. The write lock is taken
+    // before the first read.
     TTransaction transaction(ModuleDatabase());
 
     DString condition("");
@@ -364,6 +366,7 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     int32_t last_task = -1;
     BuildFilter(filters, condition, task_count, best_pilots, groups, true, last_task);
     DString caption = FilterCaption(filters, score_all_pilots);
+    const bool scores_every_pilot = caption.IsEmpty() || (rescore_mode == 1 && score_all_pilots);
     DString task_clause("((tblResult.tasPk)=");
     task_clause << task_key << ")";
 
@@ -472,7 +475,7 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     }
     // Written only once its page is.
     WriteDefaultStylesheet();
-    transaction.Commit();
+    if (scores_every_pilot) transaction.Commit();
     if (!PreviewMode) PrintReportFile(report_file);
     return true;
 }

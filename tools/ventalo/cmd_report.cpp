@@ -371,6 +371,19 @@ void CheckOutputs(const std::string& database, const std::string& report_file, b
     }
 }
 
+// Every page links "estils.css" in its own folder. The task report writes
+// it; the standings do not, so a folder without one gets the stylesheet (the
+// tool's current one is the default text). One that exists, perhaps edited,
+// is kept.
+void ProvideStylesheet(const std::string& report_directory) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::path(report_directory) / "estils.css", error) ||
+        error) {
+        return;
+    }
+    WriteDefaultStylesheet();
+}
+
 int Run(const TArgs& args) {
     TOptions options = ParseOptions(args);
     std::string database = AbsolutePath(options.file);
@@ -474,6 +487,7 @@ int Run(const TArgs& args) {
         std::fprintf(stderr, "ventalo report: %s\n", message.Text());
         return 1;
     }
+    ProvideStylesheet(report_directory);
     std::printf("%s\n", report_file.c_str());
     return 0;
 }
