@@ -19,11 +19,13 @@ TFiltre Nation(int32_t key, const char* code = "FRA") {
     return f;
 }
 
-TFiltre Sex(const char* text) {
+// The dialog gives "Female" the key 0 and any other choice 1; key_override
+// builds an entry whose key disagrees with its text.
+TFiltre Sex(const char* text, int32_t key_override = -1) {
     TFiltre f;
     f.Name = "Sex";
     f.Text = text;
-    f.Key = DString(text) == "Female" ? 0 : 1;
+    f.Key = key_override >= 0 ? key_override : (DString(text) == "Female" ? 0 : 1);
     return f;
 }
 
@@ -117,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                       -7},
         ConditionCase{"Male", {Sex("Male")}, true, " ((pilSex)=1)", 1, -7},
         ConditionCase{"OnlyExactFemaleIsFemale", {Sex("female")}, true, " ((pilSex)=1)", 1, -7},
+        // The text decides, whatever the key says.
+        ConditionCase{"FemaleTextWithKeyOne", {Sex("Female", 1)}, true, " ((pilSex)=0)", 1, -7},
+        ConditionCase{"MaleTextWithKeyZero", {Sex("Male", 0)}, true, " ((pilSex)=1)", 1, -7},
         ConditionCase{"LastNationAndSexWin",
                       {Nation(5), Nation(8), Sex("Female"), Sex("Male")},
                       true,

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -201,6 +200,23 @@ TEST_F(ResultRowsTest, ATaskWithoutItsTaskRowGetsNoRows) {
     EXPECT_EQ(page, "</table>\r\n");
 }
 
+TEST_F(ResultRowsTest, PlacesComeFromScoresRoundedToTheNearestIntegerHalvesToEven) {
+    Sql(kPlaces);
+    Sql("INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber, oriPk, gliPk)"
+        " VALUES (1, 'A', 'L', 1, 1, 1), (2, 'B', 'L', 2, 1, 1), (3, 'C', 'L', 3, 1, 1),"
+        " (4, 'D', 'L', 4, 1, 1), (5, 'E', 'L', 5, 1, 1);"
+        "INSERT INTO tblResult (pilPk, tasPk, resStatus, resDistance, resDistanceReal, resScore)"
+        " VALUES (1, 1, 'LO', 10, 10, 524.6), (2, 1, 'LO', 10, 10, 524.5),"
+        " (3, 1, 'LO', 10, 10, 524.4), (4, 1, 'LO', 10, 10, 523.5), (5, 1, 'LO', 10, 10, 522.6);");
+    // 525, 524, 524, 524, 523: truncating would give 1, 1, 1, 4, 5 and
+    // rounding halves up 1, 1, 3, 3, 5.
+    std::vector<std::string> places;
+    for (const auto& row : Rows(WriteRows("((tblResult.tasPk)=1)", 1, 5))) places.push_back(row[0]);
+    const std::string cell = "<td width=\"4%\" class=\"Contenido\">";
+    EXPECT_EQ(places, (std::vector<std::string>{cell + "1</td>", cell + "2</td>", cell + "2</td>",
+                                                cell + "2</td>", cell + "5</td>"}));
+}
+
 struct PagingCase {
     int turnpoints;
     int pilots;
@@ -296,29 +312,6 @@ protected:
     DString message_ = "";
 };
 
-// Positions of scores in report order: equal integer scores share one.
-std::vector<std::string> Positions(const std::string& scores) {
-    std::vector<std::string> positions;
-    int count = 1, last = 1;
-    long previous = 0;
-    size_t at = 0;
-    while (at <= scores.size() && !scores.empty()) {
-        size_t end = scores.find('|', at);
-        if (end == std::string::npos) end = scores.size();
-        long score = std::lrint(std::stod(scores.substr(at, end - at)));
-        if (count == 1) previous = score;
-        if (score != previous) {
-            last = count;
-            previous = score;
-        }
-        ++count;
-        positions.push_back("<td width=\"4%\" class=\"Contenido\">" + std::to_string(last) +
-                            "</td>");
-        at = end + 1;
-    }
-    return positions;
-}
-
 TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
     Sql("UPDATE tblPilot SET pilLastName = 'M<b>& \"x\"' WHERE pilPk = 1");
     TDatosPrintTask request;
@@ -341,29 +334,21 @@ TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
     EXPECT_EQ(Count(page_, "M&lt;b&gt;&amp; &quot;x&quot;"), 1u);
     EXPECT_EQ(Count(page_, "M<b>"), 0u);
 
-    // One row per result of the task, in score order, positions from the
-    // scores the rescoring stored.
-    std::vector<std::string> positions;
+    // One row per result of the task, its total as the rescoring stored it,
+    // best first.
+    std::string totals;
     for (const auto& row : Rows(page_)) {
-        if (row.size() > 10 && row[1].rfind("<td width=\"30%\"", 0) == 0)
-            positions.push_back(row[0]);
+        if (row.size() < 10 || row[1].rfind("<td width=\"30%\"", 0) != 0) continue;
+        const std::string& cell = row.back();
+        size_t from = cell.find("<strong>") + 8;
+        totals += (totals.empty() ? "" : "|") + cell.substr(from, cell.find("</strong>") - from);
     }
-    std::string scores =
-        Sql("SELECT resScore FROM tblResult WHERE tasPk = 1 ORDER BY resScore DESC,"
-            " resDistanceReal DESC, resStatus ASC");
-    EXPECT_EQ(positions, Positions(scores));
-    EXPECT_EQ(std::to_string(positions.size()),
-              Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1"));
+    EXPECT_EQ(
+        totals,
+        Sql("SELECT printf('%g', resScore) FROM tblResult WHERE tasPk = 1 ORDER BY resScore DESC,"
+            " resDistanceReal DESC, resStatus ASC"));
+    EXPECT_EQ(Count(totals, "|"), 89u);  // the demo's 90 pilots
     EXPECT_NE(Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resScore > 0"), "0");
-
-    // Pages: the first holds 10 - t rows for t turnpoints, later ones 25;
-    // the statistics open the last page.
-    int turnpoints = std::stoi(Sql("SELECT count(*) FROM tblTaskTurnpoint WHERE tasPk = 1"));
-    int rows = static_cast<int>(positions.size());
-    int first = std::max(1, 10 - turnpoints);
-    int breaks = rows < first ? 0 : 1 + (rows - first) / 25;
-    EXPECT_EQ(Count(page_, "<p CLASS=page align=center> </p>"), static_cast<size_t>(breaks + 1));
-    EXPECT_EQ(Count(page_, "    <p>Page " + std::to_string(breaks + 2) + "</p>"), 1u);
 
     // The penalties of every task of the competition.
     EXPECT_EQ(Count(page_, "     <H3 class=\"Contenido\">Penalties</H3>"), 1u);
@@ -373,10 +358,53 @@ TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
     EXPECT_EQ(std::to_string(Count(page_.substr(penalties, statistics - penalties), "\n<tr>\r\n")),
               Sql("SELECT count(*) FROM tblResult WHERE resPenaltyValueAbsolute <> 0"));
     EXPECT_EQ(
-        Count(page_, "<td>Total:</td>\r\n   <td align=\"center\"><span class=\"Con_statics\">" +
-                         std::to_string(rows) + "</td>"),
+        Count(page_,
+              "<td>Total:</td>\r\n   <td align=\"center\"><span class=\"Con_statics\">90</td>"),
         1u);
 }
+
+struct PageBreakCase {
+    const char* name;
+    int turnpoints;
+    std::vector<int> rows_before_break;  // result rows above each page-break block
+};
+
+class TaskPageBreakTest : public TaskReportTest,
+                          public testing::WithParamInterface<PageBreakCase> {};
+
+// The demo's 90 pilots on a page whose task has a known number of
+// turnpoints: the first page holds 10 - t rows (at least one), every later
+// page 25, and the statistics open a page of their own after the last row.
+TEST_P(TaskPageBreakTest, EachPageStartsWithTheRowAfterThePageBefore) {
+    Sql("DELETE FROM tblTaskTurnpoint WHERE tasPk = 1;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(GetParam().turnpoints) +
+        ") INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpNrText, ttpDistanceTotal)"
+        " SELECT 1, 1, i, 'TP' || i, 10 * i FROM n WHERE i <= " +
+        std::to_string(GetParam().turnpoints));
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Task(1));
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    std::vector<int> rows_before_break;
+    int rows = 0;
+    for (const std::string& line : Lines(page_)) {
+        if (line.rfind("<td width=\"30%\" class=\"ContenidoName\">", 0) == 0) ++rows;
+        if (line.rfind("    <p>Page ", 0) == 0) {
+            EXPECT_EQ(line, "    <p>Page " + std::to_string(rows_before_break.size() + 2) + "</p>");
+            rows_before_break.push_back(rows);
+        }
+    }
+    EXPECT_EQ(rows_before_break, GetParam().rows_before_break);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turnpoints, TaskPageBreakTest,
+                         testing::Values(PageBreakCase{"Three", 3, {7, 32, 57, 82, 90}},
+                                         PageBreakCase{"Nine", 9, {1, 26, 51, 76, 90}},
+                                         PageBreakCase{"Twelve", 12, {1, 26, 51, 76, 90}},
+                                         PageBreakCase{"None", 0, {10, 35, 60, 85, 90}}),
+                         [](const testing::TestParamInfo<PageBreakCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TaskReportTest, NoPenaltyAnywhereNoPenaltiesTable) {
     Sql("UPDATE tblResult SET resPenaltyValueAbsolute = 0");
