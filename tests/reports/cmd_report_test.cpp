@@ -101,6 +101,8 @@ struct RefusalCase {
     const char* message;  // part of stderr
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class ReportRefusalTest : public ReportCommandTest,
                           public testing::WithParamInterface<RefusalCase> {};
 
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadSex", "--sex other", 2, "--sex takes female or male"},
         RefusalCase{"UnknownOption", "--colour red", 2, "unknown option \"--colour\""},
         RefusalCase{"NoPageDirectory", "--out /no/such/dir/page.htm", 1, "no directory"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(ReportCommandTest, AJobThatFailsSaysWhyOnStderr) {
     std::string before = Scores();

@@ -7,6 +7,7 @@
 
 #include "reports/htmlsystem.h"
 #include "reports/textescape.h"
+#include "support/support.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ struct ConditionCase {
     int32_t clauses;
     int32_t taskKey;  // -7: left unchanged
 };
+
+void PrintTo(const ConditionCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildFilterCondition : public ::testing::TestWithParam<ConditionCase> {};
 
@@ -166,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       " Or ((tblResult.tasPk)=90) Or ((tblResult.tasPk)=100) Or "
                       "((tblResult.tasPk)=110) Or ((tblResult.tasPk)=120)",
                       12, 120}),
-    [](const ::testing::TestParamInfo<ConditionCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 struct CaptionCase {
     const char* name;
@@ -174,6 +177,8 @@ struct CaptionCase {
     bool scoreAll;
     const char* caption;
 };
+
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
 
 class Caption : public ::testing::TestWithParam<CaptionCase> {};
 
@@ -195,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     " Club and Scored for filtered pilots"},
         CaptionCase{"NoPilotFilter", {Named("Region"), Named("Build by"), Task(3)}, true, ""}),
-    [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 TEST(FilterSet, CopiesAreIndependent) {
     TFiltres original = SetOf({Nation(5), Task(3)});

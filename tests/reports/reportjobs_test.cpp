@@ -79,6 +79,8 @@ struct StopCase {
     const char* message;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class ReportJobStopTest : public report_testing::ReportFileTest,
                           public testing::WithParamInterface<StopCase> {
 protected:
@@ -164,6 +166,6 @@ INSTANTIATE_TEST_SUITE_P(
             "Exception TTareaProcesosLentos::Execute Error en TBasedatos_RACE::creadata_query: "
             "no such table: "
             "rptPilotCompetitionResultPerTask"}),
-    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 }  // namespace

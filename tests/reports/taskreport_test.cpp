@@ -3,8 +3,10 @@
 #include "reports/taskreport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "reports/pagewriter.h"
 #include "reports/reportquery.h"
 #include "reports/stylesheet.h"
+#include "scoring/formulainterface.h"
 
 namespace {
 
@@ -223,6 +226,10 @@ struct PagingCase {
     std::vector<int> rows_per_page;  // result rows on each page, an empty last page as 0
 };
 
+void PrintTo(const PagingCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.turnpoints, c.pilots, c.rows_per_page);
+}
+
 class PagingTest : public ResultRowsTest, public testing::WithParamInterface<PagingCase> {};
 
 TEST_P(PagingTest, BreaksAfterTheDesignedNumberOfRows) {
@@ -369,6 +376,8 @@ struct PageBreakCase {
     std::vector<int> rows_before_break;  // result rows above each page-break block
 };
 
+void PrintTo(const PageBreakCase& c, std::ostream* os) { *os << c.name; }
+
 class TaskPageBreakTest : public TaskReportTest,
                           public testing::WithParamInterface<PageBreakCase> {};
 
@@ -402,9 +411,7 @@ INSTANTIATE_TEST_SUITE_P(Turnpoints, TaskPageBreakTest,
                                          PageBreakCase{"Nine", 9, {1, 26, 51, 76, 90}},
                                          PageBreakCase{"Twelve", 12, {1, 26, 51, 76, 90}},
                                          PageBreakCase{"None", 0, {10, 35, 60, 85, 90}}),
-                         [](const testing::TestParamInfo<PageBreakCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testing_support::CaseName());
 
 TEST_F(TaskReportTest, NoPenaltyAnywhereNoPenaltiesTable) {
     Sql("UPDATE tblResult SET resPenaltyValueAbsolute = 0");
@@ -419,6 +426,10 @@ struct ScoreOverCase {
     bool score_all;
     const char* caption;
 };
+
+void PrintTo(const ScoreOverCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.score_all, c.caption);
+}
 
 class FilteredTaskReportTest : public TaskReportTest,
                                public testing::WithParamInterface<ScoreOverCase> {};
@@ -501,6 +512,77 @@ TEST_F(TaskReportTest, TeamsReplaceTheResultRows) {
     EXPECT_EQ(Count(page_, "<th width=\"30%\" class=\"Cabezera\">Name</th>"), 0u);
     EXPECT_GT(Count(page_, "<th><span class=\"Grup\">"), 0u);
     EXPECT_EQ(Count(page_, "General Task Statics"), 1u);
+}
+
+// Every column of every row of a table, reals to 15 significant digits: the
+// SQLite ODBC driver hands a bound real to SQLite as text of about 16 digits,
+// so an unrounded real written over ODBC may differ in its last bit.
+std::string WholeTable(const std::string& path, const char* table) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path;
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                char real[40];
+                switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_NULL:
+                        out += "NULL";
+                        break;
+                    case SQLITE_FLOAT:
+                        std::snprintf(real, sizeof real, "%.15g", sqlite3_column_double(stmt, c));
+                        out += real;
+                        break;
+                    default:
+                        out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                }
+                out += "|";
+            }
+            out += "\n";
+        }
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+// The second connection method end to end: a scoring run and a task report
+// over ODBC leave the same file and write the same page as over the SQLite
+// library.
+TEST_F(TaskReportTest, OverOdbcTheSameFileAndTheSamePage) {
+    Sql("UPDATE tblResult SET resScore = 7777, resPlaceES = 77");
+    const std::string odbc_file = dir_.File("odbc.mdb");
+    std::filesystem::copy_file(path_, odbc_file);
+    const std::string sqlite_file = path_;
+    std::string pages[2];
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        connectionMethod = method;
+        path_ = method == 0 ? sqlite_file : odbc_file;
+        Calcul_formula(path_.c_str(), 1, 2);
+        TDatosPrintTask request;
+        request.Filters.AddCopy(Task(1));
+        bool ok = Run(request);
+        EXPECT_EQ(connectionMethod, method);
+        ASSERT_TRUE(ok) << message_.Text();
+        pages[method] = page_;
+        ModuleDatabase().Close();
+    }
+    connectionMethod = -1;
+    path_ = sqlite_file;
+    EXPECT_EQ(WholeTable(odbc_file, "tblResult"), WholeTable(sqlite_file, "tblResult"));
+    EXPECT_EQ(WholeTable(odbc_file, "tblPilot"), WholeTable(sqlite_file, "tblPilot"));
+    EXPECT_EQ(Sql("SELECT count(*) FROM tblResult WHERE tasPk <= 2 AND resScore = 7777"), "0");
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_FALSE(pages[0].empty());
 }
 
 bool g_printer_called = false;

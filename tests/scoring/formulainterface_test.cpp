@@ -7,6 +7,7 @@
 #include "scoring/formulagap.h"
 #include "scoring/formulapwc.h"
 #include "scoring_fixture.h"
+#include "support/support.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ struct FailureCase {
     double best_distance;
     const char* step;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.formula_id, c.task_row, c.best_distance, c.step);
+}
 
 class ComputeStepFailures : public ComputeStepTest,
                             public ::testing::WithParamInterface<FailureCase> {};

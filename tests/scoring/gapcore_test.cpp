@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/support.h"
+
 namespace {
 
 constexpr double kHour = 1.0 / 24;
@@ -180,6 +182,8 @@ struct RefusalCase {
     std::vector<TCorePilot> pilots;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class GapCoreRefusal : public GapCoreTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(GapCoreRefusal, ScoresNothing) {
@@ -196,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 2 + 2 is below 2 x the minimum distance of 3.
                       RefusalCase{"BelowMinimumDistance", {Landed(1, 2, 0), Landed(2, 2, 0)}},
                       RefusalCase{"NoPilots", {}}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 TEST_F(GapCoreTest, ResetForgetsPilotsAndKeepsParameters) {
     AddTask();

@@ -275,6 +275,8 @@ struct ParameterCase {
     const char* failure;      // "" when the run scores
 };
 
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+
 class ParameterStrings : public ScoringRunTest,
                          public ::testing::WithParamInterface<ParameterCase> {};
 
@@ -311,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"PwcShortCompetition", 2, "0;1", nullptr, "TXErrorVectoresDG 7"},
         ParameterCase{"FaeTwoFieldTask", 5, nullptr, "1;1", "TXErrorVectoresDG 7"},
         ParameterCase{"FaeFullTask", 5, "0;0;2000", "1;1;50", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(ScoringRunTest, StoredParametersAreUsed) {
     Exec(
