@@ -81,21 +81,17 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-class ReportJobStopTest : public report_testing::ReportFileTest,
+class ReportJobStopTest : public report_testing::DemoReportTest,
                           public testing::WithParamInterface<StopCase> {
 protected:
     void SetUp() override {
-        ReportFileTest::SetUp();
-        MakeDemo();
-        SetReportDirectory(dir_.Path().string().c_str());
-        ScoreAllPilots = true;
-        PreviewMode = true;
+        DemoReportTest::SetUp();
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(static_cast<THook>(HookWrites)));
         g_rows_written = 0;
     }
     void TearDown() override {
         sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(static_cast<THook>(HookWrites)));
-        ReportFileTest::TearDown();
+        DemoReportTest::TearDown();
     }
 
     // Runs the case's job through the runner, as the report dialog does.

@@ -276,16 +276,8 @@ using report_testing::Lines;
 using report_testing::Rows;
 
 // Whole task reports of the demo competition, rescored by the scoring run.
-class TaskReportTest : public report_testing::ReportFileTest {
+class TaskReportTest : public report_testing::DemoReportTest {
 protected:
-    void SetUp() override {
-        ReportFileTest::SetUp();
-        MakeDemo();
-        SetReportDirectory(dir_.Path().string().c_str());
-        ScoreAllPilots = true;
-        PreviewMode = true;
-    }
-
     TFiltre Task(int key) {
         TFiltre entry;
         entry.Name = "per task";
