@@ -97,6 +97,10 @@ struct RealAppendCase {
     const char* expected;
 };
 
+void PrintTo(const RealAppendCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.decimals, c.value, c.expected);
+}
+
 class RealAppend : public ::testing::TestWithParam<RealAppendCase> {};
 
 TEST_P(RealAppend, UsesTheDecimalsSetting) {
@@ -107,14 +111,12 @@ TEST_P(RealAppend, UsesTheDecimalsSetting) {
     EXPECT_EQ(Str(s), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RealAppend,
-                         ::testing::Values(RealAppendCase{2, 2.5, "2.50"},
-                                           RealAppendCase{0, 2.7, "3"},
-                                           RealAppendCase{-1, 2.5, "2.500000"},
-                                           RealAppendCase{99, 0.25, "0.2"},
-                                           RealAppendCase{99, -3.0, "-3.0"},
-                                           RealAppendCase{3, 456.789, "456.789"},
-                                           RealAppendCase{1, 1e20, "100000000000000000000.0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealAppend,
+    ::testing::Values(RealAppendCase{2, 2.5, "2.50"}, RealAppendCase{0, 2.7, "3"},
+                      RealAppendCase{-1, 2.5, "2.500000"}, RealAppendCase{99, 0.25, "0.2"},
+                      RealAppendCase{99, -3.0, "-3.0"}, RealAppendCase{3, 456.789, "456.789"},
+                      RealAppendCase{1, 1e20, "100000000000000000000.0"}));
 
 TEST(DString, IntegerAndCharacterAppends) {
     DString s;
@@ -161,6 +163,10 @@ struct ParseCase {
     int as_int;
     double as_double;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.text, c.as_int, c.as_double);
+}
 
 class Parse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -241,6 +247,10 @@ struct SplitCase {
     std::vector<std::string> fields;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.text, c.fields);
+}
+
 class Split : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split, DropsEmptyFieldsAndKeepsALeadingSeparator) {
@@ -252,13 +262,15 @@ TEST_P(Split, DropsEmptyFieldsAndKeepsALeadingSeparator) {
     for (int i = 0; i < fields.Size(); ++i) EXPECT_EQ(Str(fields[i]), c.fields[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Split,
-    ::testing::Values(SplitCase{"10;20;30", {"10", "20", "30"}}, SplitCase{"10;;30", {"10", "30"}},
-                      SplitCase{"10;20;", {"10", "20"}}, SplitCase{";10;20", {";10", "20"}},
-                      SplitCase{"a;;b;", {"a", "b"}}, SplitCase{"", {}}, SplitCase{";", {";"}},
-                      SplitCase{";;", {";"}},
-                      SplitCase{"10;70;30;2.5;1;2002;1", {"10", "70", "30", "2.5", "1", "2002", "1"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, Split,
+                         ::testing::Values(SplitCase{"10;20;30", {"10", "20", "30"}},
+                                           SplitCase{"10;;30", {"10", "30"}},
+                                           SplitCase{"10;20;", {"10", "20"}},
+                                           SplitCase{";10;20", {";10", "20"}},
+                                           SplitCase{"a;;b;", {"a", "b"}}, SplitCase{"", {}},
+                                           SplitCase{";", {";"}}, SplitCase{";;", {";"}},
+                                           SplitCase{"10;70;30;2.5;1;2002;1",
+                                                     {"10", "70", "30", "2.5", "1", "2002", "1"}}));
 
 TEST(DString, SplitWithoutSeparatorsGivesTheWholeText) {
     Vector<DString> fields(10, 10);

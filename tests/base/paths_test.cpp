@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "base/paths.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "base/paths.h"
 #include "support/support.h"
 
 namespace {
@@ -17,6 +17,10 @@ struct JoinCase {
     const char* expected;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.dir, c.name, c.expected);
+}
+
 class JoinPaths : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinPaths, AddsOneSeparator) {
@@ -28,13 +32,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, JoinPaths,
                          ::testing::Values(JoinCase{"/data", "race.mdb", "/data/race.mdb"},
                                            JoinCase{"/data/", "race.mdb", "/data/race.mdb"},
                                            JoinCase{"", "race.mdb", "race.mdb"},
-                                           JoinCase{"C:\\data\\", "race.mdb", "C:\\data\\race.mdb"}));
+                                           JoinCase{"C:\\data\\", "race.mdb",
+                                                    "C:\\data\\race.mdb"}));
 
 struct SplitPathCase {
     const char* path;
     const char* directory;
     const char* file;
 };
+
+void PrintTo(const SplitPathCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.path, c.directory, c.file);
+}
 
 class SplitPaths : public ::testing::TestWithParam<SplitPathCase> {};
 
@@ -44,19 +53,25 @@ TEST_P(SplitPaths, SplitAtTheLastSeparatorOfEitherKind) {
     EXPECT_EQ(Str(FileName(c.path)), c.file);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitPaths,
-    ::testing::Values(SplitPathCase{"/a/b/race.mdb", "/a/b", "race.mdb"},
-                      SplitPathCase{"race.mdb", "", "race.mdb"}, SplitPathCase{"", "", ""},
-                      SplitPathCase{"\\Data\\Templates\\Template.mdb", "\\Data\\Templates", "Template.mdb"},
-                      SplitPathCase{"/a/b/", "/a/b", ""}, SplitPathCase{"/x", "/", "x"},
-                      SplitPathCase{"dir/sub\\file", "dir/sub", "file"}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitPaths,
+                         ::testing::Values(SplitPathCase{"/a/b/race.mdb", "/a/b", "race.mdb"},
+                                           SplitPathCase{"race.mdb", "", "race.mdb"},
+                                           SplitPathCase{"", "", ""},
+                                           SplitPathCase{"\\Data\\Templates\\Template.mdb",
+                                                         "\\Data\\Templates", "Template.mdb"},
+                                           SplitPathCase{"/a/b/", "/a/b", ""},
+                                           SplitPathCase{"/x", "/", "x"},
+                                           SplitPathCase{"dir/sub\\file", "dir/sub", "file"}));
 
 struct ExtensionCase {
     const char* path;
     const char* ext;
     const char* expected;
 };
+
+void PrintTo(const ExtensionCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.path, c.ext, c.expected);
+}
 
 class Extensions : public ::testing::TestWithParam<ExtensionCase> {};
 

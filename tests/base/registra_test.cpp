@@ -1,12 +1,10 @@
-#include <gtest/gtest.h>
+#include "base/registra.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 
-#include "base/registra.h"
 #include "support/support.h"
 
 namespace {
@@ -35,7 +33,8 @@ TEST_F(RegistraTest, AnEntryWithoutLineFeedStaysOpenForTheNext) {
         log.Write("100% sure", true);
     }
     std::string content = ReadFile(LogPath());
-    EXPECT_NE(content.find("\r\nConnected to /x.mdb mode=0\r\nnext\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("\r\nConnected to /x.mdb mode=0\r\nnext\n"), std::string::npos)
+        << content;
     // The last entry did not end a line: the destructor closes it with "fin".
     std::regex tail("\r\n\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  100% surefin\n$");
     EXPECT_TRUE(std::regex_search(content, tail)) << content;
@@ -79,23 +78,21 @@ TEST_F(RegistraTest, BelowTheLimitNothingRotates) {
     EXPECT_FALSE(std::filesystem::exists(home_.File("ventalo.OLD")));
 }
 
-TEST_F(RegistraTest, UnwritableDirectoryMakesLoggingANoOp) {
-    if (geteuid() == 0) {
-        // root writes anywhere; a path below a regular file cannot be created by anyone.
-        testing_support::WriteFile(home_.File("plain"), "x");
-        testing_support::ScopedEnv below_file("VENTALO_HOME", home_.File("plain"));
-        TRegistraGPS log;
-        log.Write("lost\n", true);
-        log.Write("also lost", false);
-        EXPECT_FALSE(std::filesystem::exists(home_.File("plain/ventalo.log")));
-        return;
-    }
-    chmod(home_.Path().c_str(), 0500);
+// A log that cannot be opened is skipped, and the next entry tries again. A
+// directory in the log file's place cannot be opened for writing by anyone,
+// root included, so the test means the same whoever runs it.
+TEST_F(RegistraTest, ALogThatCannotBeOpenedIsSkippedUntilItCanBe) {
+    std::filesystem::create_directory(LogPath());
     {
         TRegistraGPS log;
         log.Write("lost\n", true);
+        log.Write("also lost", false);
+        EXPECT_TRUE(std::filesystem::is_empty(LogPath()));
+        std::filesystem::remove(LogPath());
+        log.Write("kept\n", false);
     }
-    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    std::string content = ReadFile(LogPath());
+    EXPECT_EQ(content, "\r\n*****\r\nkept\n");
 }
 
 TEST_F(RegistraTest, TheModuleLogIsRegisteredWhileItLives) {

@@ -1,9 +1,11 @@
+#include "base/ttemps.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "base/ttemps.h"
+#include "support/support.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ struct DateTimeCase {
     int year, month, day, hour, minute;
     float seconds;
 };
+
+void PrintTo(const DateTimeCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.dt, c.year, c.month, c.day, c.hour, c.minute, c.seconds);
+}
 
 class FromDateTime : public ::testing::TestWithParam<DateTimeCase> {};
 

@@ -1,9 +1,11 @@
+#include "base/vector.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "base/dstring.h"
-#include "base/vector.h"
+#include "support/support.h"
 
 namespace {
 
@@ -46,6 +48,10 @@ struct GrowthCase {
     int step;
     int expected_capacity;
 };
+
+void PrintTo(const GrowthCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.capacity, c.step, c.expected_capacity);
+}
 
 class Growth : public VectorTest, public ::testing::WithParamInterface<GrowthCase> {};
 

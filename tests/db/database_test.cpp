@@ -254,6 +254,8 @@ struct TForeignFile {
     const char* expected;
 };
 
+void PrintTo(const TForeignFile& c, std::ostream* os) { *os << c.name; }
+
 std::string AccessHeader(const char* engine) {
     std::string header("\x00\x01\x00\x00", 4);
     header += engine;

@@ -19,6 +19,8 @@ struct TRewriteCase {
     const char* expected;
 };
 
+void PrintTo(const TRewriteCase& c, std::ostream* os) { *os << c.name; }
+
 class RewriteText : public ::testing::TestWithParam<TRewriteCase> {};
 
 TEST_P(RewriteText, SwapsTheSidesOfEveryRightJoin) {
@@ -50,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "SELECT * FROM B y LEFT JOIN A AS x ON x.k = y.k"},
         TRewriteCase{"NoRightJoin", "SELECT * FROM A LEFT JOIN B ON A.k = B.k",
                      "SELECT * FROM A LEFT JOIN B ON A.k = B.k"},
-        TRewriteCase{"SubqueryLeftAlone",
-                     "SELECT * FROM (SELECT * FROM A) RIGHT JOIN B ON 1=1",
+        TRewriteCase{"SubqueryLeftAlone", "SELECT * FROM (SELECT * FROM A) RIGHT JOIN B ON 1=1",
                      "SELECT * FROM (SELECT * FROM A) RIGHT JOIN B ON 1=1"},
         TRewriteCase{"CommaListLeftAlone", "SELECT * FROM A, B RIGHT JOIN C ON B.k = C.k",
                      "SELECT * FROM A, B RIGHT JOIN C ON B.k = C.k"},
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "SELECT * FROM A RIGHT JOIN B ON 'x"},
         TRewriteCase{"NoConditionLeftAlone", "SELECT * FROM A RIGHT JOIN B",
                      "SELECT * FROM A RIGHT JOIN B"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(ColumnNameAsWritten, DropsOnlyTheEnginesNumberSuffix) {
     EXPECT_EQ(ColumnNameAsWritten("oriPk:1"), "oriPk");

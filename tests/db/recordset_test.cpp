@@ -282,8 +282,9 @@ TEST_P(RecordSetOn, SettingAFieldToTheValueItHeldWritesNothingForIt) {
     rs.SetString("resStatus", "GOAL");
     rs.SetFloat("resDistanceReal", 90.5);
     rs.Post();
-    EXPECT_EQ(Sql(path_, "SELECT resPlace || ',' || resStatus || ',' || resDistanceReal FROM "
-                         "tblResult WHERE resPk=1"),
+    EXPECT_EQ(Sql(path_,
+                  "SELECT resPlace || ',' || resStatus || ',' || resDistanceReal FROM "
+                  "tblResult WHERE resPk=1"),
               "5,GOAL,90.5");
     // An edit that changes nothing writes nothing.
     rs.Edit();
@@ -336,6 +337,8 @@ struct TReadOnlyCase {
     const char* name;
     const char* sql;
 };
+
+void PrintTo(const TReadOnlyCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordSetRefusesEdits : public ::testing::TestWithParam<std::tuple<int, TReadOnlyCase>> {};
 
@@ -423,6 +426,10 @@ struct TShapeCase {
     const char* shape;  // nullptr: nothing is turned into a parameter
     std::vector<int64_t> values;
 };
+
+void PrintTo(const TShapeCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.sql, c.shape, c.values);
+}
 
 class QueryShape : public ::testing::TestWithParam<TShapeCase> {};
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "support/support.h"
+
 namespace {
 
 TEST(MonitorTest, StartsUncountedWithTenStepsExpected) {
@@ -43,6 +45,8 @@ struct PercentCase {
     double expected;
 };
 
+void PrintTo(const PercentCase& c, std::ostream* os) { *os << c.name; }
+
 class PercentTest : public testing::TestWithParam<PercentCase> {};
 
 TEST_P(PercentTest, CountsStepsAndTheChildsWeightedShare) {
@@ -72,9 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PercentTest,
                              PercentCase{"ChildWithoutTotal", 4, 1, true, 2, 0, 5, 25.0},
                              PercentCase{"ChildBelowZero", 4, 1, true, 2, 10, -5, 25.0},
                              PercentCase{"PastTheTotal", 4, 6, false, 0, 0, 0, 150.0}),
-                         [](const testing::TestParamInfo<PercentCase>& info) {
-                             return info.param.name;
-                         });
+                         testing_support::CaseName());
 
 TEST(MonitorTest, PercentBeforeStartIsZero) {
     TMonitorProc m;  // current -1 of 10
@@ -112,6 +114,10 @@ struct StatusCase {
     const char* detail;
     const char* expected;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.description, c.detail, c.expected);
+}
 
 class StatusTextTest : public testing::TestWithParam<StatusCase> {};
 

@@ -11,6 +11,7 @@
 
 #include "base/exception.h"
 #include "base/vector.h"
+#include "support/support.h"
 
 namespace {
 
@@ -132,6 +133,10 @@ struct QuickCase {
     bool result;
     const char* message;
 };
+
+void PrintTo(const QuickCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.result, c.message);
+}
 
 class QuickJobTest : public testing::TestWithParam<QuickCase> {};
 
@@ -257,6 +262,10 @@ struct CancelCase {
     const char* expected_message;
 };
 
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.result, c.message, c.expected_message);
+}
+
 class CancelledJobTest : public testing::TestWithParam<CancelCase> {};
 
 TEST_P(CancelledJobTest, StopsOnCancel) {
@@ -339,6 +348,8 @@ struct ThrowCase {
     const char* expected;
 };
 
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
+
 class JobExceptionTest : public testing::TestWithParam<ThrowCase> {};
 
 TEST_P(JobExceptionTest, BecomesAFalseResultWithItsText) {
@@ -367,6 +378,6 @@ INSTANTIATE_TEST_SUITE_P(
         ThrowCase{"StdException", [] { throw std::runtime_error("boom"); },
                   "Undefined error in TTareaProcesosLentos::Execute"},
         ThrowCase{"Int", [] { throw 42; }, "Undefined error in TTareaProcesosLentos::Execute"}),
-    [](const testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 }  // namespace

@@ -1,10 +1,16 @@
 // ventalo report: the request the options build, the refusals before
 // anything is written, and the job's failure on stderr.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "report_fixture.h"
 
@@ -146,6 +152,8 @@ struct RefusalCase {
     const char* message;  // part of stderr
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class ReportRefusalTest : public ReportCommandTest,
                           public testing::WithParamInterface<RefusalCase> {};
 
@@ -173,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadSex", "--sex other", 2, "--sex takes female or male"},
         RefusalCase{"UnknownOption", "--colour red", 2, "unknown option \"--colour\""},
         RefusalCase{"NoPageDirectory", "--out /no/such/dir/page.htm", 1, "no directory"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(ReportCommandTest, AJobThatFailsSaysWhyOnStderr) {
     std::string before = Scores();
@@ -185,6 +193,64 @@ TEST_F(ReportCommandTest, AJobThatFailsSaysWhyOnStderr) {
     EXPECT_NE(run.err.find("No se pudo escribir en " + dir_.File("page.htm")), std::string::npos)
         << run.err;
     EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(Scores(), before);
+    ExpectIntact();
+}
+
+// Ctrl-C while the tool rescores the competition: the job stops after the
+// task it is on, says so, writes no page and takes back every score it wrote.
+// The tool runs as a real process; the test holds it back (a short run in
+// every 50 ms) so that the rescoring is still going at its first progress
+// line on any machine.
+TEST_F(ReportCommandTest, CtrlCWhileRescoringCancelsAndKeepsTheFile) {
+    using namespace std::chrono_literals;
+    TDemoOptions options;
+    options.pilots = 1000;
+    options.tasks = 40;
+    WriteDemoCompetition(path_.c_str(), options);
+    Sql("UPDATE tblResult SET resScore = 7777");
+    const std::string before = Scores();
+    const std::string page = dir_.File("cancelled.htm");
+    const std::string err_file = dir_.File("stderr.txt");
+    const std::string out_file = dir_.File("stdout.txt");
+    const std::string program = std::string(VENTALO_BUILD_DIR) + "/ventalo";
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || out < 0 || dup2(err, 2) < 0 || dup2(out, 1) < 0) _exit(126);
+        execl(program.c_str(), "ventalo", "report", path_.c_str(), "--out", page.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool interrupted = false;
+    bool ended = false;
+    int status = 0;
+    auto limit = std::chrono::steady_clock::now() + 50s;
+    while (!interrupted && !ended && std::chrono::steady_clock::now() < limit) {
+        // The first progress line names the task being rescored.
+        if (ReadFile(err_file).find("Realizando Calculos GAP de la task") != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+            break;
+        }
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(5ms);
+        kill(pid, SIGSTOP);
+        std::this_thread::sleep_for(45ms);
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    kill(pid, SIGCONT);
+    if (!ended) waitpid(pid, &status, 0);
+    std::string err = ReadFile(err_file);
+    ASSERT_TRUE(interrupted) << err;
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(err.find("\nventalo report: Operacion Cancelada\n"), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(out_file), "");
+    EXPECT_FALSE(std::filesystem::exists(page));
     EXPECT_EQ(Scores(), before);
     ExpectIntact();
 }

@@ -116,6 +116,8 @@ struct UnscoredCase {
     const char* unscored;  // expected key, "" when every task is scored
 };
 
+void PrintTo(const UnscoredCase& c, std::ostream* os) { *os << c.name; }
+
 class UnscoredTaskTest : public StandingsTest, public testing::WithParamInterface<UnscoredCase> {};
 
 TEST_P(UnscoredTaskTest, LastTaskWithoutTopScoreAndWithoutPoints) {
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "WHERE tasPk = 1; UPDATE tblTask SET "
                                  "tasTopScore = 5 WHERE tasPk = 3",
                                  "1"}),
-    [](const testing::TestParamInfo<UnscoredCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(StandingsTest, SumsStoreEveryPilotsRoundedTaskScores) {
     Sql(kStandings);

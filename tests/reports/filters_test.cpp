@@ -7,6 +7,7 @@
 
 #include "reports/htmlsystem.h"
 #include "reports/textescape.h"
+#include "support/support.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ TFiltre Nation(int32_t key, const char* code = "FRA") {
     return f;
 }
 
-TFiltre Sex(const char* text) {
+// The dialog gives "Female" the key 0 and any other choice 1; key_override
+// builds an entry whose key disagrees with its text.
+TFiltre Sex(const char* text, int32_t key_override = -1) {
     TFiltre f;
     f.Name = "Sex";
     f.Text = text;
-    f.Key = DString(text) == "Female" ? 0 : 1;
+    f.Key = key_override >= 0 ? key_override : (DString(text) == "Female" ? 0 : 1);
     return f;
 }
 
@@ -71,6 +74,8 @@ struct ConditionCase {
     int32_t taskKey;  // -7: left unchanged
 };
 
+void PrintTo(const ConditionCase& c, std::ostream* os) { *os << c.name; }
+
 class BuildFilterCondition : public ::testing::TestWithParam<ConditionCase> {};
 
 TEST_P(BuildFilterCondition, WritesTheConditionClauseCountAndTaskKey) {
@@ -117,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                       -7},
         ConditionCase{"Male", {Sex("Male")}, true, " ((pilSex)=1)", 1, -7},
         ConditionCase{"OnlyExactFemaleIsFemale", {Sex("female")}, true, " ((pilSex)=1)", 1, -7},
+        // The text decides, whatever the key says.
+        ConditionCase{"FemaleTextWithKeyOne", {Sex("Female", 1)}, true, " ((pilSex)=0)", 1, -7},
+        ConditionCase{"MaleTextWithKeyZero", {Sex("Male", 0)}, true, " ((pilSex)=1)", 1, -7},
         ConditionCase{"LastNationAndSexWin",
                       {Nation(5), Nation(8), Sex("Female"), Sex("Male")},
                       true,
@@ -161,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       " Or ((tblResult.tasPk)=90) Or ((tblResult.tasPk)=100) Or "
                       "((tblResult.tasPk)=110) Or ((tblResult.tasPk)=120)",
                       12, 120}),
-    [](const ::testing::TestParamInfo<ConditionCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 struct CaptionCase {
     const char* name;
@@ -169,6 +177,8 @@ struct CaptionCase {
     bool scoreAll;
     const char* caption;
 };
+
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
 
 class Caption : public ::testing::TestWithParam<CaptionCase> {};
 
@@ -190,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     " Club and Scored for filtered pilots"},
         CaptionCase{"NoPilotFilter", {Named("Region"), Named("Build by"), Task(3)}, true, ""}),
-    [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 TEST(FilterSet, CopiesAreIndependent) {
     TFiltres original = SetOf({Nation(5), Task(3)});

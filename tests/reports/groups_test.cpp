@@ -5,6 +5,7 @@
 
 #include "base/exception.h"
 #include "reports/htmlsystem.h"
+#include "support/support.h"
 #include "support/teamcompetition.h"
 
 namespace {
@@ -76,6 +77,8 @@ struct NationCase {
     std::vector<Team> expected;
 };
 
+void PrintTo(const NationCase& c, std::ostream* os) { *os << c.name; }
+
 class NationTeams : public TeamCompetition, public ::testing::WithParamInterface<NationCase> {};
 
 TEST_P(NationTeams, TotalsTakeEveryPilotOfTheNation) {
@@ -104,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "((pilSex)=0)",
                    {{"España", 2000, 3, 3, 7}, {"France", 1300, 2, 2, 3}}},
         NationCase{"NoFilteredPilot", 0, "((pilSex)=5)", {}}),
-    [](const ::testing::TestParamInfo<NationCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 struct AttributeCase {
     const char* name;
@@ -113,6 +116,8 @@ struct AttributeCase {
     int32_t clauses;
     std::vector<Team> expected;
 };
+
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
 
 class AttributeTeams : public TeamCompetition,
                        public ::testing::WithParamInterface<AttributeCase> {};
@@ -155,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
             {BuildBy("Club", 1, 1), Entry("per task", "T1", 0, 1), Entry("per task", "T2", 0, 2)},
             2,
             {{"Alpha", 2100, 3, 3, 11}, {"Beta <&>", 1500, 3, 3, 12}}}),
-    [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 TEST_F(Groups, BestPilotsOfAnAttributeTeamAreItsHighestTotals) {
     // The module stores competition totals, never competition places; Dan

@@ -35,6 +35,10 @@ struct TimeCase {
     const char* text;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.value, c.text);
+}
+
 class ReportTimeTextTest : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(ReportTimeTextTest, FormsByKindOfValue) {

@@ -14,6 +14,8 @@
 #include "base/message.h"
 #include "db/database.h"
 #include "db/democompetition.h"
+#include "reports/requests.h"
+#include "reports/stylesheet.h"
 #include "support/support.h"
 
 namespace report_testing {
@@ -130,6 +132,19 @@ protected:
     TRecordingMessageSink messages_;
     TScopedMessageSink message_scope_{&messages_};
     std::string path_ = dir_.File("race.mdb");
+};
+
+// The demo competition, its pages written beside it, scored over all pilots
+// and shown in preview.
+class DemoReportTest : public ReportFileTest {
+protected:
+    void SetUp() override {
+        ReportFileTest::SetUp();
+        MakeDemo();
+        SetReportDirectory(dir_.Path().string().c_str());
+        ScoreAllPilots = true;
+        PreviewMode = true;
+    }
 };
 
 }  // namespace report_testing

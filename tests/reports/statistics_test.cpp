@@ -324,6 +324,10 @@ struct NotProcessedCase {
     int expected;  // 0: the row is left out
 };
 
+void PrintTo(const NotProcessedCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.results, c.absent, c.dnf, c.present, c.expected);
+}
+
 class NotYetProcessedTest : public testing::TestWithParam<NotProcessedCase> {};
 
 TEST_P(NotYetProcessedTest, RowShownOnlyForAPositiveCount) {
@@ -359,8 +363,11 @@ INSTANTIATE_TEST_SUITE_P(Counts, NotYetProcessedTest,
 struct ValueCase {
     const char* name;
     void (*set)(TFormParams&);
-    const char* line;  // the value cell that must appear
+    const char* label;  // the label cell of the value's row, once in the block
+    const char* line;   // the value cell, on the line after its label
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class StatisticsValueTest : public testing::TestWithParam<ValueCase> {};
 
@@ -370,27 +377,40 @@ TEST_P(StatisticsValueTest, ValueCellCarriesItsDecimalsAndUnit) {
     DString text("");
     AppendTaskStatistics(text, p);
     std::vector<std::string> got = Lines(text);
-    EXPECT_NE(std::find(got.begin(), got.end(), GetParam().line), got.end()) << GetParam().line;
+    auto is_label = [](const std::string& line) {
+        return line.find(GetParam().label) != std::string::npos;
+    };
+    ASSERT_EQ(std::count_if(got.begin(), got.end(), is_label), 1) << GetParam().label;
+    auto label = std::find_if(got.begin(), got.end(), is_label);
+    ASSERT_NE(label + 1, got.end());
+    EXPECT_EQ(*(label + 1), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StatisticsValueTest,
     testing::Values(
         ValueCase{"NominalTimeInHours", [](TFormParams& p) { p.NominalTime = 0.125; },
+                  "<td>Nominal Time: </td>",
                   "       <td align=\"center\"><span class=\"Con_statics\">3.0 h </td>"},
         ValueCase{"DayQualityThreeDecimals", [](TFormParams& p) { p.DayQuality = 0.8; },
+                  "<td>Day Quality: </td>",
                   "       <td align=\"center\"><span class=\"Con_statics\">0.800</td>"},
         ValueCase{"TotalPointsOneDecimal", [](TFormParams& p) { p.AvailTotal = 812.96; },
+                  "<td>Total Available Points: </td>",
                   "       <td align=\"center\"><span class=\"Con_statics\">813.0</td>"},
         ValueCase{"CountWithoutDecimals", [](TFormParams& p) { p.NumFlying = 27; },
+                  "<td>Launched:</td>",
                   "   <td align=\"center\"><span class=\"Con_statics\">27</td>"},
         ValueCase{"NobodyInGoalShowsMidnight", [](TFormParams& p) { p.FirstESTime = 0; },
+                  "<td>First in Goal </td>",
                   "       <td align=\"center\"><span class=\"Con_statics\">00:00:00</td>"},
         ValueCase{"EmptyFirstPilot", [](TFormParams& p) { p.FirstESPilot = ""; },
+                  // The pilot's row, below "First in Goal", has an empty label.
+                  "<tr class=\"Con_statics\"><td></td>",
                   "       <td align=\"center\"><span class=\"Con_statics\"></td>"},
         ValueCase{"TimeJustBeforeMidnightStaysOnItsDay",
-                  [](TFormParams& p) { p.BestTime = 0.99999999; },
+                  [](TFormParams& p) { p.BestTime = 0.99999999; }, "<td>Fastest Time: </td>",
                   "       <td align=\"center\"><span class=\"Con_statics\">23:59:59</td>"}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 }  // namespace

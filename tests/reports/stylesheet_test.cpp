@@ -129,6 +129,10 @@ struct ResetCase {
     const char* style;
 };
 
+void PrintTo(const ResetCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, static_cast<int>(c.member), c.family, c.size, c.style);
+}
+
 class ResetFieldsTest : public testing::TestWithParam<ResetCase> {};
 
 TEST_P(ResetFieldsTest, SetsTheFontFieldsAndClearsTheColour) {
@@ -175,6 +179,8 @@ struct BlockCase {
     uint32_t colour;
     std::string expected;
 };
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildStyleBlockTest : public testing::TestWithParam<BlockCase> {};
 
@@ -225,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       L("}", 48)},
         BlockCase{"PageBreakOnly", TStyleMember::kPageBreak, "", 0, "", 0,
                   L("p.page { page-break-before: always }", 9)}),
-    [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 // A Qt application runs under the user's locale; CSS numbers must not.
 TEST(StyleSettingsTest, NumbersIgnoreTheProcessLocale) {

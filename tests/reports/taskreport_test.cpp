@@ -3,9 +3,10 @@
 #include "reports/taskreport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "reports/pagewriter.h"
 #include "reports/reportquery.h"
 #include "reports/stylesheet.h"
+#include "scoring/formulainterface.h"
 
 namespace {
 
@@ -201,11 +203,32 @@ TEST_F(ResultRowsTest, ATaskWithoutItsTaskRowGetsNoRows) {
     EXPECT_EQ(page, "</table>\r\n");
 }
 
+TEST_F(ResultRowsTest, PlacesComeFromScoresRoundedToTheNearestIntegerHalvesToEven) {
+    Sql(kPlaces);
+    Sql("INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber, oriPk, gliPk)"
+        " VALUES (1, 'A', 'L', 1, 1, 1), (2, 'B', 'L', 2, 1, 1), (3, 'C', 'L', 3, 1, 1),"
+        " (4, 'D', 'L', 4, 1, 1), (5, 'E', 'L', 5, 1, 1);"
+        "INSERT INTO tblResult (pilPk, tasPk, resStatus, resDistance, resDistanceReal, resScore)"
+        " VALUES (1, 1, 'LO', 10, 10, 524.6), (2, 1, 'LO', 10, 10, 524.5),"
+        " (3, 1, 'LO', 10, 10, 524.4), (4, 1, 'LO', 10, 10, 523.5), (5, 1, 'LO', 10, 10, 522.6);");
+    // 525, 524, 524, 524, 523: truncating would give 1, 1, 1, 4, 5 and
+    // rounding halves up 1, 1, 3, 3, 5.
+    std::vector<std::string> places;
+    for (const auto& row : Rows(WriteRows("((tblResult.tasPk)=1)", 1, 5))) places.push_back(row[0]);
+    const std::string cell = "<td width=\"4%\" class=\"Contenido\">";
+    EXPECT_EQ(places, (std::vector<std::string>{cell + "1</td>", cell + "2</td>", cell + "2</td>",
+                                                cell + "2</td>", cell + "5</td>"}));
+}
+
 struct PagingCase {
     int turnpoints;
     int pilots;
     std::vector<int> rows_per_page;  // result rows on each page, an empty last page as 0
 };
+
+void PrintTo(const PagingCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.turnpoints, c.pilots, c.rows_per_page);
+}
 
 class PagingTest : public ResultRowsTest, public testing::WithParamInterface<PagingCase> {};
 
@@ -253,16 +276,8 @@ using report_testing::Lines;
 using report_testing::Rows;
 
 // Whole task reports of the demo competition, rescored by the scoring run.
-class TaskReportTest : public report_testing::ReportFileTest {
+class TaskReportTest : public report_testing::DemoReportTest {
 protected:
-    void SetUp() override {
-        ReportFileTest::SetUp();
-        MakeDemo();
-        SetReportDirectory(dir_.Path().string().c_str());
-        ScoreAllPilots = true;
-        PreviewMode = true;
-    }
-
     TFiltre Task(int key) {
         TFiltre entry;
         entry.Name = "per task";
@@ -296,29 +311,6 @@ protected:
     DString message_ = "";
 };
 
-// Positions of scores in report order: equal integer scores share one.
-std::vector<std::string> Positions(const std::string& scores) {
-    std::vector<std::string> positions;
-    int count = 1, last = 1;
-    long previous = 0;
-    size_t at = 0;
-    while (at <= scores.size() && !scores.empty()) {
-        size_t end = scores.find('|', at);
-        if (end == std::string::npos) end = scores.size();
-        long score = std::lrint(std::stod(scores.substr(at, end - at)));
-        if (count == 1) previous = score;
-        if (score != previous) {
-            last = count;
-            previous = score;
-        }
-        ++count;
-        positions.push_back("<td width=\"4%\" class=\"Contenido\">" + std::to_string(last) +
-                            "</td>");
-        at = end + 1;
-    }
-    return positions;
-}
-
 TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
     Sql("UPDATE tblPilot SET pilLastName = 'M<b>& \"x\"' WHERE pilPk = 1");
     TDatosPrintTask request;
@@ -341,29 +333,21 @@ TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
     EXPECT_EQ(Count(page_, "M&lt;b&gt;&amp; &quot;x&quot;"), 1u);
     EXPECT_EQ(Count(page_, "M<b>"), 0u);
 
-    // One row per result of the task, in score order, positions from the
-    // scores the rescoring stored.
-    std::vector<std::string> positions;
+    // One row per result of the task, its total as the rescoring stored it,
+    // best first.
+    std::string totals;
     for (const auto& row : Rows(page_)) {
-        if (row.size() > 10 && row[1].rfind("<td width=\"30%\"", 0) == 0)
-            positions.push_back(row[0]);
+        if (row.size() < 10 || row[1].rfind("<td width=\"30%\"", 0) != 0) continue;
+        const std::string& cell = row.back();
+        size_t from = cell.find("<strong>") + 8;
+        totals += (totals.empty() ? "" : "|") + cell.substr(from, cell.find("</strong>") - from);
     }
-    std::string scores =
-        Sql("SELECT resScore FROM tblResult WHERE tasPk = 1 ORDER BY resScore DESC,"
-            " resDistanceReal DESC, resStatus ASC");
-    EXPECT_EQ(positions, Positions(scores));
-    EXPECT_EQ(std::to_string(positions.size()),
-              Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1"));
+    EXPECT_EQ(
+        totals,
+        Sql("SELECT printf('%g', resScore) FROM tblResult WHERE tasPk = 1 ORDER BY resScore DESC,"
+            " resDistanceReal DESC, resStatus ASC"));
+    EXPECT_EQ(Count(totals, "|"), 89u);  // the demo's 90 pilots
     EXPECT_NE(Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resScore > 0"), "0");
-
-    // Pages: the first holds 10 - t rows for t turnpoints, later ones 25;
-    // the statistics open the last page.
-    int turnpoints = std::stoi(Sql("SELECT count(*) FROM tblTaskTurnpoint WHERE tasPk = 1"));
-    int rows = static_cast<int>(positions.size());
-    int first = std::max(1, 10 - turnpoints);
-    int breaks = rows < first ? 0 : 1 + (rows - first) / 25;
-    EXPECT_EQ(Count(page_, "<p CLASS=page align=center> </p>"), static_cast<size_t>(breaks + 1));
-    EXPECT_EQ(Count(page_, "    <p>Page " + std::to_string(breaks + 2) + "</p>"), 1u);
 
     // The penalties of every task of the competition.
     EXPECT_EQ(Count(page_, "     <H3 class=\"Contenido\">Penalties</H3>"), 1u);
@@ -373,10 +357,53 @@ TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
     EXPECT_EQ(std::to_string(Count(page_.substr(penalties, statistics - penalties), "\n<tr>\r\n")),
               Sql("SELECT count(*) FROM tblResult WHERE resPenaltyValueAbsolute <> 0"));
     EXPECT_EQ(
-        Count(page_, "<td>Total:</td>\r\n   <td align=\"center\"><span class=\"Con_statics\">" +
-                         std::to_string(rows) + "</td>"),
+        Count(page_,
+              "<td>Total:</td>\r\n   <td align=\"center\"><span class=\"Con_statics\">90</td>"),
         1u);
 }
+
+struct PageBreakCase {
+    const char* name;
+    int turnpoints;
+    std::vector<int> rows_before_break;  // result rows above each page-break block
+};
+
+void PrintTo(const PageBreakCase& c, std::ostream* os) { *os << c.name; }
+
+class TaskPageBreakTest : public TaskReportTest,
+                          public testing::WithParamInterface<PageBreakCase> {};
+
+// The demo's 90 pilots on a page whose task has a known number of
+// turnpoints: the first page holds 10 - t rows (at least one), every later
+// page 25, and the statistics open a page of their own after the last row.
+TEST_P(TaskPageBreakTest, EachPageStartsWithTheRowAfterThePageBefore) {
+    Sql("DELETE FROM tblTaskTurnpoint WHERE tasPk = 1;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(GetParam().turnpoints) +
+        ") INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpNrText, ttpDistanceTotal)"
+        " SELECT 1, 1, i, 'TP' || i, 10 * i FROM n WHERE i <= " +
+        std::to_string(GetParam().turnpoints));
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Task(1));
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    std::vector<int> rows_before_break;
+    int rows = 0;
+    for (const std::string& line : Lines(page_)) {
+        if (line.rfind("<td width=\"30%\" class=\"ContenidoName\">", 0) == 0) ++rows;
+        if (line.rfind("    <p>Page ", 0) == 0) {
+            EXPECT_EQ(line, "    <p>Page " + std::to_string(rows_before_break.size() + 2) + "</p>");
+            rows_before_break.push_back(rows);
+        }
+    }
+    EXPECT_EQ(rows_before_break, GetParam().rows_before_break);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turnpoints, TaskPageBreakTest,
+                         testing::Values(PageBreakCase{"Three", 3, {7, 32, 57, 82, 90}},
+                                         PageBreakCase{"Nine", 9, {1, 26, 51, 76, 90}},
+                                         PageBreakCase{"Twelve", 12, {1, 26, 51, 76, 90}},
+                                         PageBreakCase{"None", 0, {10, 35, 60, 85, 90}}),
+                         testing_support::CaseName());
 
 TEST_F(TaskReportTest, NoPenaltyAnywhereNoPenaltiesTable) {
     Sql("UPDATE tblResult SET resPenaltyValueAbsolute = 0");
@@ -391,6 +418,10 @@ struct ScoreOverCase {
     bool score_all;
     const char* caption;
 };
+
+void PrintTo(const ScoreOverCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.score_all, c.caption);
+}
 
 class FilteredTaskReportTest : public TaskReportTest,
                                public testing::WithParamInterface<ScoreOverCase> {};
@@ -483,6 +514,77 @@ TEST_F(TaskReportTest, TeamsReplaceTheResultRows) {
     EXPECT_EQ(Count(page_, "<th width=\"30%\" class=\"Cabezera\">Name</th>"), 0u);
     EXPECT_GT(Count(page_, "<th><span class=\"Grup\">"), 0u);
     EXPECT_EQ(Count(page_, "General Task Statics"), 1u);
+}
+
+// Every column of every row of a table, reals to 15 significant digits: the
+// SQLite ODBC driver hands a bound real to SQLite as text of about 16 digits,
+// so an unrounded real written over ODBC may differ in its last bit.
+std::string WholeTable(const std::string& path, const char* table) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path;
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                char real[40];
+                switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_NULL:
+                        out += "NULL";
+                        break;
+                    case SQLITE_FLOAT:
+                        std::snprintf(real, sizeof real, "%.15g", sqlite3_column_double(stmt, c));
+                        out += real;
+                        break;
+                    default:
+                        out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                }
+                out += "|";
+            }
+            out += "\n";
+        }
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+// The second connection method end to end: a scoring run and a task report
+// over ODBC leave the same file and write the same page as over the SQLite
+// library.
+TEST_F(TaskReportTest, OverOdbcTheSameFileAndTheSamePage) {
+    Sql("UPDATE tblResult SET resScore = 7777, resPlaceES = 77");
+    const std::string odbc_file = dir_.File("odbc.mdb");
+    std::filesystem::copy_file(path_, odbc_file);
+    const std::string sqlite_file = path_;
+    std::string pages[2];
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        connectionMethod = method;
+        path_ = method == 0 ? sqlite_file : odbc_file;
+        Calcul_formula(path_.c_str(), 1, 2);
+        TDatosPrintTask request;
+        request.Filters.AddCopy(Task(1));
+        bool ok = Run(request);
+        EXPECT_EQ(connectionMethod, method);
+        ASSERT_TRUE(ok) << message_.Text();
+        pages[method] = page_;
+        ModuleDatabase().Close();
+    }
+    connectionMethod = -1;
+    path_ = sqlite_file;
+    EXPECT_EQ(WholeTable(odbc_file, "tblResult"), WholeTable(sqlite_file, "tblResult"));
+    EXPECT_EQ(WholeTable(odbc_file, "tblPilot"), WholeTable(sqlite_file, "tblPilot"));
+    EXPECT_EQ(Sql("SELECT count(*) FROM tblResult WHERE tasPk <= 2 AND resScore = 7777"), "0");
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_FALSE(pages[0].empty());
 }
 
 bool g_printer_called = false;

@@ -258,6 +258,8 @@ const char* FormName(StandingsForm form) {
     return "";
 }
 
+void PrintTo(StandingsForm form, std::ostream* os) { *os << FormName(form); }
+
 TEST_P(MissingTaskRows, EachScoreStaysUnderItsTask) {
     const std::map<std::string, std::vector<std::string>> cells = {
         {"Ana Alba", {"100.4", "60", "11"}},

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "scoring/gapequations.h"
-#include "scoring/rounding.h"
 #include "scoring_fixture.h"
 
 namespace {
@@ -16,8 +14,6 @@ using scoring_test::kHour;
 using scoring_test::Pilot;
 using scoring_test::Score;
 using scoring_test::Task;
-
-double Score3(double x) { return RoundByKind(x, kRoundTaskScore); }
 
 // GAP with the default parameters (minimum 10 km, nominal 70 km, 30 % in
 // goal, 2.5 h, penalty on, version 2002) and every part on.
@@ -142,8 +138,9 @@ TEST_F(GapTest, EverybodyInGoalHasHalfTheDistancePointsAsBonus) {
     // landed out, so no bin is difficult.
     EXPECT_EQ(table[0].Cumulative, 0);
     gap.ComputePilots(0, task.tasks, task.results, table, params);
-    EXPECT_EQ(task[0].resDistanceScore, Score3((0.5 + 0.5) * params.AvailDistance));
-    EXPECT_EQ(task[1].resDistanceScore, Score3((0.5 * 80 / 100 + 0.5) * params.AvailDistance));
+    // 212.039848 distance points available: (0.5 + 0.5) and (0.5 * 0.8 + 0.5) of them.
+    EXPECT_EQ(task[0].resDistanceScore, F(212.04));
+    EXPECT_EQ(task[1].resDistanceScore, F(190.836));
 }
 
 TEST_F(GapTest, NobodyFlewGivesNoValidityAndNoPoints) {
@@ -230,9 +227,10 @@ TEST_F(GapTest, EndOfSpeedSectionWithoutGoalCostsAFifthOfTheSpeedPoints) {
     task.Add({"GOAL", 100, true, 1.5 * kHour, 0.5, 0.5 + 1.5 * kHour});
     task.Add({"LO", 90, true, 1.5 * kHour, 0.5, 0.5 + 1.5 * kHour});
     Score(gap, task, params);
-    double goal = SpeedFraction(1.5 * kHour, 1.0 * kHour) * params.AvailSpeed;
-    EXPECT_EQ(task[1].resSpeedScore, Score3(goal));
-    EXPECT_EQ(task[2].resSpeedScore, Score3(goal - 0.2 * goal));
+    // 262.7297064 speed points available; half an hour behind the best of
+    // 1 h keeps 1 - 0.5^(2/3) = 0.37004 of them, and a fifth less out of goal.
+    EXPECT_EQ(task[1].resSpeedScore, F(97.22));
+    EXPECT_EQ(task[2].resSpeedScore, F(77.776));
 
     params.ESNotGoalPenalty = 0;
     Score(gap, task, params);
@@ -250,14 +248,15 @@ TEST_F(GapTest, WithoutUsableCoefficientsLeadingIsOnlyMinusTheDeparture) {
         EXPECT_FALSE(params.LeadingValid);
         // Smallest start plus arrival less twice the first start.
         EXPECT_NEAR(params.LeadingMin, (0.5 + 0.5 + 1.0 * kHour) - 2 * 0.5, 1e-12);
+        // Totals of distance, speed and arrival points alone: 221.677 + 255.984
+        // + 45.711, 221.677 + 154.396 + 15.09 and 177.342.
+        const double totals[] = {523, 391, 177};
         for (int i = 0; i < 3; ++i) {
             const TRegistroTablaResult& r = task[i];
             EXPECT_EQ(r.resLeadingScore, -r.resDepartureScore);
-            EXPECT_EQ(r.resScore,
-                      RoundByKind(r.resDistanceScore + r.resSpeedScore + r.resArrivalScore,
-                                  kRoundTaskScoreTotal));
+            EXPECT_EQ(r.resScore, totals[i]) << i;
         }
-        EXPECT_GT(task[1].resDepartureScore, 0);
+        EXPECT_EQ(task[1].resDepartureScore, F(23.158));
     }
 }
 
@@ -269,9 +268,9 @@ TEST_F(GapTest, OlderVersionsWithValidCoefficientsUseThem) {
         AddScenario(task);
         Score(gap, task, params);
         ASSERT_TRUE(params.LeadingValid);
-        // r = (5 - 4) / 2: 1 - 0.5^0.666 of the departure points.
-        double leading = (1 - std::pow(0.5, 0.666)) * params.AvailDeparture;
-        EXPECT_EQ(task[2].resLeadingScore, Score3(leading));
+        // r = (5 - 4) / 2: 1 - 0.5^0.666 = 0.36975 of the departure points,
+        // 47.4244607 available in version 98 and 53.0772622 in 2000.
+        EXPECT_EQ(task[2].resLeadingScore, version == 98 ? F(17.535) : F(19.625));
     }
 }
 

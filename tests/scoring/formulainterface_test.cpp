@@ -7,6 +7,7 @@
 #include "scoring/formulagap.h"
 #include "scoring/formulapwc.h"
 #include "scoring_fixture.h"
+#include "support/support.h"
 
 namespace {
 
@@ -90,9 +91,11 @@ TEST_F(ComputeStepTest, CopiesTheStatisticsIntoTheTaskRow) {
     EXPECT_EQ(row.tasPilotsGoal, 1);
     EXPECT_EQ(row.tasPilotsES, 1);
     EXPECT_EQ(row.tasPilotsLO, 1);
-    EXPECT_EQ(row.TopScore, formula_interface.Formula().Params().BestScoreText.AsDouble());
-    EXPECT_EQ(row.TopSpeed, task[0].resSpeed);
-    EXPECT_GT(task[0].resScore, 0);
+    // The winner's unrounded total is 527.995 (248.09 distance, 237.495 speed
+    // and 42.41 arrival points): the top score keeps its integer part.
+    EXPECT_EQ(row.TopScore, 527);
+    EXPECT_EQ(task[0].resScore, 528);
+    EXPECT_EQ(row.TopSpeed, 50);  // the fastest pilot's 50 km in 1 h
 }
 
 struct FailureCase {
@@ -101,6 +104,10 @@ struct FailureCase {
     double best_distance;
     const char* step;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.formula_id, c.task_row, c.best_distance, c.step);
+}
 
 class ComputeStepFailures : public ComputeStepTest,
                             public ::testing::WithParamInterface<FailureCase> {};

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/support.h"
+
 namespace {
 
 constexpr double kHour = 1.0 / 24;
@@ -180,6 +182,8 @@ struct RefusalCase {
     std::vector<TCorePilot> pilots;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class GapCoreRefusal : public GapCoreTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(GapCoreRefusal, ScoresNothing) {
@@ -196,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 2 + 2 is below 2 x the minimum distance of 3.
                       RefusalCase{"BelowMinimumDistance", {Landed(1, 2, 0), Landed(2, 2, 0)}},
                       RefusalCase{"NoPilots", {}}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    testing_support::CaseName());
 
 TEST_F(GapCoreTest, ResetForgetsPilotsAndKeepsParameters) {
     AddTask();
@@ -281,10 +285,10 @@ TEST(GapQuantities, DifficultyWithoutLandingInsideIsZero) {
 
 TEST(GapQuantities, SpeedAndArrivalShares) {
     EXPECT_DOUBLE_EQ(CoreSpeedFraction(kHour, kHour), 1);
-    EXPECT_NEAR(CoreSpeedFraction(1.5 * kHour, kHour), 1 - std::pow(0.5, 2.0 / 3), 1e-12);
+    EXPECT_NEAR(CoreSpeedFraction(1.5 * kHour, kHour), 0.3700394750525634, 1e-12);  // 1 - 0.5^(2/3)
     EXPECT_EQ(CoreSpeedFraction(2.5 * kHour, kHour), 0);  // beyond the window
     EXPECT_NEAR(ArrivalFraction(1, 4), 1.0, 1e-12);
-    EXPECT_NEAR(ArrivalFraction(4, 4), 0.2 + 0.037 * 0.25 + 0.13 / 16 + 0.633 / 64, 1e-12);
+    EXPECT_NEAR(ArrivalFraction(4, 4), 0.227265625, 1e-12);  // y = 1/4
 }
 
 TEST(GapQuantities, LeadingCoefficientAndShare) {
@@ -296,7 +300,7 @@ TEST(GapQuantities, LeadingCoefficientAndShare) {
                 (3600 * 1200 * 0.5) / 2160000, 1e-12);
     EXPECT_EQ(CoreLeadingFraction(0.25, 0.25), 1);
     EXPECT_EQ(CoreLeadingFraction(0.2, 0.25), 0);
-    EXPECT_NEAR(CoreLeadingFraction(0.5, 0.25), 1 - std::pow(0.5, 2.0 / 3), 1e-12);
+    EXPECT_NEAR(CoreLeadingFraction(0.5, 0.25), 0.3700394750525634, 1e-12);
     EXPECT_EQ(CoreLeadingFraction(9, 0.25), 0);  // never negative
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/support.h"
+
 namespace {
 
 struct RoundCase {
@@ -13,6 +15,10 @@ struct RoundCase {
     int n;
     float expected;
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.x, c.n, c.expected);
+}
 
 class RoundCases : public ::testing::TestWithParam<RoundCase> {};
 
@@ -46,6 +52,10 @@ struct KindCase {
     double x;
     double expected;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.kind, c.x, c.expected);
+}
 
 class KindCases : public ::testing::TestWithParam<KindCase> {};
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/module.h"
 #include "base/exception.h"
@@ -143,6 +145,100 @@ TEST_F(ScoringRunTest, ScoresEveryRowOfTheTaskAndLeavesOtherTasksAlone) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// Every column the write-back stores, read back from the file. The points are
+// the GAP figures of this scenario worked out by hand; every column the run
+// does not compute holds a value of its own in each row beforehand and must
+// hold it afterwards, so a column written into another's place, or not
+// written at all, shows.
+TEST_F(ScoringRunTest, EveryWrittenColumnReadsBackInItsOwnPlace) {
+    struct TKept {
+        const char* column;
+        int base;
+    };
+    // Column c of row k holds base + k + 0.25 (whole numbers where the column
+    // is read as an integer).
+    const TKept kept[] = {
+        {"resPositionLatitudeDecimal", 100},
+        {"resPositionLatitudeDegree", 200},
+        {"resPositionLatitudeMinute", 300},
+        {"resPositionLatitudeSecond", 400},
+        {"resPositionLongitudeDecimal", 500},
+        {"resPositionLongitudeDegree", 600},
+        {"resPositionLongitudeMinute", 700},
+        {"resPositionLongitudeSecond", 800},
+        {"resPositionEastings", 900},
+        {"resPositionNorthings", 1000},
+        {"resPositionCirceled", 1100},
+        {"resPositionAbsolute", 1200},
+        {"resPenaltyValue", 1400},
+        {"resDirectScore", 1500},
+        {"resDistanceReal", 1600},
+        {"resSpeed", 1700},
+    };
+    const TKept kept_integers[] = {
+        {"resPositionMapZone", 1300},      {"resTurnpointsReached", 1800}, {"resPenaltyType", 1900},
+        {"resPenaltyValueAbsolute", 2000}, {"resCommentCompute", 2100},    {"resPlace", 2200},
+        {"resDirectPlace", 2300},
+    };
+    for (const TKept& c : kept) {
+        Exec(std::string("UPDATE tblResult SET ") + c.column + " = " + std::to_string(c.base) +
+             " + resPk + 0.25");
+    }
+    for (const TKept& c : kept_integers) {
+        Exec(std::string("UPDATE tblResult SET ") + c.column + " = " + std::to_string(c.base) +
+             " + resPk");
+    }
+    Exec(
+        "UPDATE tblResult SET resEstimated = resPk % 2, resDistanceScore = -11,"
+        " resSpeedScore = -12, resDepartureScore = -13, resArrivalScore = -14, resScore = -15,"
+        " resPlaceES = -16, resLeadingScore = -17");
+
+    Run(1, 1);
+
+    auto column = [&](const std::string& name) {
+        std::vector<double> values;
+        for (int pk = 1; pk <= 6; ++pk) {
+            values.push_back(
+                Number("select " + name + " from tblResult where resPk=" + std::to_string(pk)));
+        }
+        return values;
+    };
+    auto F = [](double x) -> double { return static_cast<float>(x); };
+    const std::pair<const char*, std::vector<double>> scored[] = {
+        {"resDistance", {100, 100, 60, 10, 10, 10}},
+        {"resDistanceScore", {F(221.78), F(221.78), F(177.424), F(42.998), 0, 0}},
+        {"resSpeedScore", {F(212.309), F(128.054), 0, 0, 0, 0}},
+        {"resArrivalScore", {F(37.912), F(12.516), 0, 0, 0, 0}},
+        {"resDepartureScore", {F(53.077), F(19.207), 0, 0, 0, 0}},
+        // Absent and did not fly: the leading points are left as they were.
+        {"resLeadingScore", {0, F(39.79) - F(19.207), F(19.625), F(53.077), -17, -17}},
+        {"resScore", {525, 402, 197, 96, 0, 0}},
+        {"resPlaceES", {1, 2, 0, 0, 0, 0}},
+        {"resSSTime", {0.5, 0.5 + 0.25 * kHour, 0.5, 0, 0, 0}},
+        {"resESTime", {0.5 + 1.0 * kHour, 0.5 + 1.5 * kHour, 0, 0, 0, 0}},
+        {"resTime", {1.0 * kHour, 1.25 * kHour, 0, 0, 0, 0}},
+        {"resReachedES", {1, 1, 0, 0, 0, 0}},
+        {"resEstimated", {1, 0, 1, 0, 1, 0}},
+    };
+    for (const auto& [name, want] : scored) EXPECT_EQ(column(name), want) << name;
+    for (const TKept& c : kept) {
+        std::vector<double> want;
+        for (int pk = 1; pk <= 6; ++pk) want.push_back(c.base + pk + 0.25);
+        EXPECT_EQ(column(c.column), want) << c.column;
+    }
+    for (const TKept& c : kept_integers) {
+        std::vector<double> want;
+        for (int pk = 1; pk <= 6; ++pk) want.push_back(c.base + pk);
+        EXPECT_EQ(column(c.column), want) << c.column;
+    }
+    // The coefficients the file held (rows 4 to 6 hold none).
+    EXPECT_EQ(column("resLeadingCoeff")[0], 4.0);
+    EXPECT_EQ(column("resLeadingCoeff")[1], 4.25);
+    EXPECT_EQ(column("resLeadingCoeff")[2], 5.0);
+    EXPECT_EQ(Text("select resStatus, resPositionType from tblResult where tasPk=1 order by resPk"),
+              "GOAL|CIR|\nGOAL|CIR|\nLO|CIR|\nLO|CIR|\nABS|CIR|\nDNF|CIR|\n");
+}
+
 TEST_F(ScoringRunTest, CalculFormulaStoresThePoints) {
     Calcul_formula(path.c_str(), 1, 1);
     EXPECT_EQ(Score(1), 525);
@@ -214,6 +310,8 @@ struct ParameterCase {
     const char* failure;      // "" when the run scores
 };
 
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+
 class ParameterStrings : public ScoringRunTest,
                          public ::testing::WithParamInterface<ParameterCase> {};
 
@@ -250,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"PwcShortCompetition", 2, "0;1", nullptr, "TXErrorVectoresDG 7"},
         ParameterCase{"FaeTwoFieldTask", 5, nullptr, "1;1", "TXErrorVectoresDG 7"},
         ParameterCase{"FaeFullTask", 5, "0;0;2000", "1;1;50", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(ScoringRunTest, StoredParametersAreUsed) {
     Exec(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "base/dstring.h"
@@ -55,6 +56,26 @@ private:
 // change at their next statement.
 void AddCheckConstraint(const std::string& path, const std::string& table,
                         const std::string& check);
+
+// Parameterised tests get names and listings that read and stay the same
+// from build to build. A case with a `name` field is named after it,
+//   INSTANTIATE_TEST_SUITE_P(Cases, Foo, testing::Values(...), CaseName());
+// and every case type gets a PrintTo beside it (found by argument-dependent
+// lookup) that prints its name, or its fields with PrintFields:
+//   void PrintTo(const FooCase& c, std::ostream* os) { PrintFields(os, c.a, c.b); }
+// Without one, a listing shows the case's raw bytes, addresses included.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case>& info) const {
+        return info.param.name;
+    }
+};
+
+template <class... Fields>
+void PrintFields(std::ostream* os, const Fields&... fields) {
+    const char* separator = "";
+    ((*os << separator << testing::PrintToString(fields), separator = ", "), ...);
+}
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
