@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -88,7 +89,9 @@ TForm_browser::~TForm_browser() = default;
 
 void TForm_browser::Navigate(const DString& file) {
     shown_file_ = file;
-    CppWebBrowser1->load(QUrl::fromLocalFile(ToQString(ToPosixPath(file))));
+    // A relative path names a file below the working directory.
+    CppWebBrowser1->load(
+        QUrl::fromLocalFile(QFileInfo(ToQString(ToPosixPath(file))).absoluteFilePath()));
 }
 
 void TForm_browser::Reload() {

@@ -90,6 +90,7 @@ TForm_Edit_Styles::TForm_Edit_Styles(QWidget* owner) : QDialog(owner) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name);
         edit->setEnabled(false);
+        edit->setMinimumWidth(230);
         return edit;
     };
     Edit_Font = make_edit("Edit_Font");
@@ -154,6 +155,9 @@ int TForm_Edit_Styles::Open() {
         ShowMessage(message, kCaption);
         return QDialog::Rejected;
     }
+    // The sample shows the settings in force from the start, not whatever
+    // "Preview.css" an earlier editor left behind.
+    WriteBytes(kPreviewCss, Bytes(AssembleStylesheet(WorkingStyles())));
     LoadSample();
     return exec();
 }
@@ -227,6 +231,7 @@ void TForm_Edit_Styles::ComboBox_ComponentChange() {
     }
     const TTipus_Font& font = WorkingStyles().Member(kComponents[entry].member);
     Edit_Font->setText(ToQString(font.FontFamily));
+    Edit_Font->setCursorPosition(0);
     Edit_Size->setText(QString::number(font.FontSize));
     Edit_Style->setText(ToQString(font.StyleWord));
 }
@@ -252,6 +257,7 @@ void TForm_Edit_Styles::Button_ChangeClick() {
         font.FontSize = chosen.pointSize() > 0 ? chosen.pointSize() : chosen.pixelSize();
         font.ColourHex = RedFirstHex(font_colour_);
         Edit_Font->setText(chosen.family());
+        Edit_Font->setCursorPosition(0);
         Edit_Size->setText(QString::number(font.FontSize));
         RebuildPreviewStylesheet(entry);
     }

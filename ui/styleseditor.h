@@ -4,7 +4,8 @@
 //
 // Opened from the preview window's "Edit style". Its files live in the
 // process's working directory: the sample page "HTMLTemp.html" (written on
-// open), the working stylesheet "Preview.css" (rewritten on every change)
+// open), the working stylesheet "Preview.css" (written on open and on every
+// change)
 // and, on OK, "estils.css" (a copy of "Preview.css"). OK makes the working
 // settings the current ones and writes the stylesheet beside the page the
 // preview window shows, which then reloads; Cancel (also Escape and the

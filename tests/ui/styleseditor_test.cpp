@@ -160,10 +160,18 @@ TEST_F(StylesEditorTest, HasTheControlsOfTheDesignAndShowsTheSamplePage) {
         EXPECT_EQ(editor->CppWebBrowser_Preview->url(),
                   QUrl::fromLocalFile(QString::fromStdString(work.File("HTMLTemp.html"))));
         EXPECT_EQ(RunScript(editor->CppWebBrowser_Preview, "document.title"), "Ventalo_Bonus_Test");
+        // Styled by the settings in force from the start.
+        EXPECT_EQ(ReadFile(work.File("Preview.css")), AssembleStylesheet(CurrentStyles()).Text());
+        EXPECT_TRUE(WaitUntil([&] {
+            return RunScript(editor->CppWebBrowser_Preview,
+                             "getComputedStyle(document.querySelector('.Title')).fontSize") ==
+                   "32px";
+        }));
         // The logo is in the page itself: it shows offline.
-        EXPECT_EQ(RunScript(editor->CppWebBrowser_Preview,
-                            "String(document.querySelector('img').naturalWidth)"),
-                  "250");
+        EXPECT_TRUE(WaitUntil([&] {
+            return RunScript(editor->CppWebBrowser_Preview,
+                             "String(document.querySelector('img').naturalWidth)") == "250";
+        }));
     });
     EXPECT_EQ(window->StylesEditor(), opened);
 }
@@ -258,7 +266,7 @@ TEST_F(StylesEditorTest, ChangeWithoutAComponentAsksForOne) {
         EXPECT_STREQ(shown[0].text.Text(), "Select a Component please.");
         EXPECT_STREQ(shown[0].caption.Text(), "Ventalo Competition");
         EXPECT_STREQ(AssembleStylesheet(WorkingStyles()).Text(), AssembleStylesheet(before).Text());
-        EXPECT_FALSE(fs::exists(work.File("Preview.css")));
+        EXPECT_STREQ(CurrentStylesheetText().Text(), "");
     });
 }
 
