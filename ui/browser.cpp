@@ -18,6 +18,7 @@
 #include "base/message.h"
 #include "base/paths.h"
 #include "reports/stylesheet.h"
+#include "ui/filebytes.h"
 #include "ui/pagerender.h"
 #include "ui/qtext.h"
 #include "ui/styleseditor.h"
@@ -25,15 +26,6 @@
 namespace {
 
 TForm_browser* g_window = nullptr;
-
-// Writes bytes to path, creating or truncating the file.
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
-}
 
 void DeleteQuietly(const DString& path) { QFile::remove(ToQString(ToPosixPath(path))); }
 

@@ -22,6 +22,7 @@
 #include "reports/pagewriter.h"
 #include "reports/stylesheet.h"
 #include "ui/browser.h"
+#include "ui/filebytes.h"
 #include "ui/qtext.h"
 
 namespace {
@@ -41,14 +42,6 @@ constexpr TComponentEntry kComponents[] = {
     {"Coments", TStyleMember::kComment},
 };
 constexpr int kBackgroundEntry = 0;
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
-}
 
 QByteArray Bytes(const DString& text) { return QByteArray(text.Text(), text.Length()); }
 

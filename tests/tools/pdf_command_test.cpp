@@ -64,14 +64,7 @@ protected:
     }
 
     static std::string Shell(const std::string& command) {
-        std::string output;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-            pclose(pipe);
-        }
-        return output;
+        return testing_support::CommandOutput(command);
     }
 
     static int PdfPages(const std::string& pdf) {

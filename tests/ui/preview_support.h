@@ -16,7 +16,11 @@
 #include <functional>
 #include <string>
 
+#include "support/support.h"
+
 namespace preview_testing {
+
+using testing_support::CommandOutput;
 
 // Runs the event loop until ready() holds or timeout_ms pass; returns ready().
 inline bool WaitUntil(const std::function<bool()>& ready, int timeout_ms = 20000) {
@@ -66,18 +70,6 @@ inline QString RunScript(QWebEngineView* view, const QString& script) {
     });
     WaitUntil([&] { return done; });
     return result;
-}
-
-// The standard output of a shell command.
-inline std::string CommandOutput(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
 }
 
 }  // namespace preview_testing
