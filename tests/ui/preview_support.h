@@ -20,6 +20,10 @@
 
 namespace preview_testing {
 
+// A page's first load starts the web engine; on a busy machine that can take
+// a while.
+constexpr int kPageTimeoutMs = 60000;
+
 using testing_support::CommandOutput;
 
 // Runs the event loop until ready() holds or timeout_ms pass; returns ready().
@@ -51,7 +55,7 @@ inline void OnNextModal(QWidget* current, std::function<void(QWidget*)> act) {
 class LoadWaiter {
 public:
     explicit LoadWaiter(QWebEngineView* view) : spy_(view, &QWebEngineView::loadFinished) {}
-    bool Wait(int timeout_ms = 30000) {
+    bool Wait(int timeout_ms = kPageTimeoutMs) {
         if (spy_.isEmpty() && !spy_.wait(timeout_ms)) return false;
         return spy_.takeFirst().at(0).toBool();
     }

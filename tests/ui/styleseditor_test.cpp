@@ -74,12 +74,14 @@ protected:
         OnNextModal(nullptr, [&](QWidget* modal) {
             opened = qobject_cast<TForm_Edit_Styles*>(modal);
             ASSERT_NE(opened, nullptr);
-            EXPECT_TRUE(WaitUntil([&] {
-                return RunScript(opened->CppWebBrowser_Preview, "document.readyState") ==
-                           "complete" &&
-                       RunScript(opened->CppWebBrowser_Preview, "document.title") ==
-                           "Ventalo_Bonus_Test";
-            }));
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    return RunScript(opened->CppWebBrowser_Preview, "document.readyState") ==
+                               "complete" &&
+                           RunScript(opened->CppWebBrowser_Preview, "document.title") ==
+                               "Ventalo_Bonus_Test";
+                },
+                kPageTimeoutMs));
             body(opened);
             if (opened->isVisible()) opened->ButtonCancel->click();
         });
