@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -15,7 +16,8 @@ TempDir::TempDir() {
     std::random_device random;
     auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        path_ = base / ("ventalo-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+        path_ =
+            base / ("ventalo-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
         if (std::filesystem::create_directory(path_)) break;
     }
 }
@@ -49,7 +51,8 @@ CommaLocale::CommaLocale() {
             if (active_) return;
         }
     }
-    ADD_FAILURE() << "no locale with a decimal comma is installed (scripts/setup.sh generates de_DE.UTF-8)";
+    ADD_FAILURE()
+        << "no locale with a decimal comma is installed (scripts/setup.sh generates de_DE.UTF-8)";
 }
 
 CommaLocale::~CommaLocale() { std::setlocale(LC_ALL, "C"); }
@@ -92,3 +95,14 @@ void AddCheckConstraint(const std::string& path, const std::string& table,
 }
 
 }  // namespace testing_support
+
+std::string testing_support::CommandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}

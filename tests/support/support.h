@@ -78,6 +78,8 @@ void PrintFields(std::ostream* os, const Fields&... fields) {
 }
 
 std::string ReadFile(const std::string& path);
+// The standard output of a shell command.
+std::string CommandOutput(const std::string& command);
 void WriteFile(const std::string& path, const std::string& content);
 
 }  // namespace testing_support

@@ -5,6 +5,15 @@
 #include <QApplication>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt WebEngine's Chromium frees some objects through a base of another size,
+// which AddressSanitizer reports as a new-delete type mismatch inside the
+// engine; everything else stays checked.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);

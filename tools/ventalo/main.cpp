@@ -27,6 +27,15 @@ void PrintHelp(std::FILE* out) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt WebEngine's Chromium frees some objects through a base of another size,
+// which AddressSanitizer reports as a new-delete type mismatch inside the
+// engine; everything else stays checked.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         PrintHelp(argc < 2 ? stderr : stdout);
