@@ -23,19 +23,22 @@ TForm_Esperar_Proceso::TForm_Esperar_Proceso(QWidget* owner)
 
     LabelDescripcion2 = new QLabel(this);
     LabelDescripcion2->setObjectName("LabelDescripcion2");
-    LabelDescripcion2->setGeometry(6, 56, 393, 18);
+    // Two lines: a task's name may follow the status.
+    LabelDescripcion2->setWordWrap(true);
+    LabelDescripcion2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelDescripcion2->setGeometry(6, 55, 393, 32);
 
     ProgressBarProceso = new QProgressBar(this);
     ProgressBarProceso->setObjectName("ProgressBarProceso");
     ProgressBarProceso->setTextVisible(false);
     ProgressBarProceso->setRange(0, TProgressDisplay::kProgressMax);
     ProgressBarProceso->setValue(0);
-    ProgressBarProceso->setGeometry(6, 78, 393, 16);
+    ProgressBarProceso->setGeometry(6, 88, 393, 12);
 
     BotCancelar = new QPushButton("Cancel", this);
     BotCancelar->setObjectName("BotCancelar");
     BotCancelar->setAutoDefault(false);
-    BotCancelar->setGeometry(165, 100, 75, 25);
+    BotCancelar->setGeometry(165, 103, 75, 24);
     connect(BotCancelar, &QPushButton::clicked, this, &TForm_Esperar_Proceso::BotCancelarClick);
 
     TimerVentanaEsperar = new QTimer(this);

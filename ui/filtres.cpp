@@ -128,8 +128,8 @@ void TForm_Filtres::BuildControls() {
     setWindowTitle("Ventalo Printting");
     setFixedSize(466, 602);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(6);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(4);
 
     GroupBoxTasks = new QGroupBox("Tasks ", this);
     GroupBoxTasks->setObjectName("GroupBoxTasks");
@@ -144,6 +144,8 @@ void TForm_Filtres::BuildControls() {
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int widths[4] = {147, 82, 78, 82};
     for (int c = 0; c < 4; ++c) StringGrid1->setColumnWidth(c, widths[c]);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->setMinimumHeight(150);
     tasks_layout->addWidget(StringGrid1);
     layout->addWidget(GroupBoxTasks, 1);
     connect(StringGrid1, &QTableWidget::itemSelectionChanged, this,

@@ -146,7 +146,8 @@ TEST_F(FilterDialog, HasEveryControlWithItsDesignCaptionAndState) {
     auto* grid = Child<QTableWidget>(&d, "StringGrid1");
     EXPECT_EQ(grid->columnCount(), 4);
     EXPECT_EQ(grid->columnWidth(0), 147);
-    EXPECT_EQ(grid->columnWidth(3), 82);
+    EXPECT_EQ(grid->columnWidth(1), 82);
+    EXPECT_EQ(grid->columnWidth(2), 78);
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
 
     struct Box {

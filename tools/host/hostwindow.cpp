@@ -61,7 +61,8 @@ QTableWidget* NewTable(const QString& name, const QStringList& headers, QWidget*
     table->verticalHeader()->setDefaultSectionSize(20);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The name column takes the room left.
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     return table;
 }
 
@@ -107,7 +108,7 @@ THostWindow::THostWindow(TModuleBinding& module) : module_(module) {
     statistics_->setObjectName("LabelStatistics");
     statistics_->setWordWrap(true);
     result_table_ =
-        NewTable("TableResults", {"Place", "Pilot", "Status", "Distance (km)", "Score"}, results);
+        NewTable("TableResults", {"Pos.", "Pilot", "Status", "Distance (km)", "Score"}, results);
     results_layout->addWidget(statistics_);
     results_layout->addWidget(result_table_);
     splitter->setStretchFactor(0, 1);
@@ -265,26 +266,30 @@ void THostWindow::ScoreTask(int task_key) {
 
 void THostWindow::ShowResults(int task_key) {
     struct TRow {
+        int position;
         QStringList cells;
     };
     std::vector<TRow> rows;
     QString error;
     ReadRows(
         competition_,
-        "SELECT r.resPlace, p.pilFirstName || ' ' || p.pilLastName, r.resStatus, r.resDistance, "
-        "r.resScore FROM tblResult r LEFT JOIN tblPilot p ON p.pilPk = r.pilPk "
-        "WHERE r.tasPk = ? ORDER BY r.resScore DESC, r.resPlace",
+        "SELECT p.pilFirstName || ' ' || p.pilLastName, r.resStatus, r.resDistance, r.resScore "
+        "FROM tblResult r LEFT JOIN tblPilot p ON p.pilPk = r.pilPk "
+        "WHERE r.tasPk = ? ORDER BY r.resScore DESC, p.pilLastName",
         [&](sqlite3_stmt* st) {
-            rows.push_back({{Text(st, 0), Text(st, 1), Text(st, 2),
-                             QString::number(sqlite3_column_double(st, 3), 'f', 2),
-                             QString::number(sqlite3_column_double(st, 4), 'f', 0)}});
+            // Pilots with the same rounded score share a position.
+            QString score = QString::number(sqlite3_column_double(st, 3), 'f', 0);
+            int position = static_cast<int>(rows.size()) + 1;
+            if (!rows.empty() && rows.back().cells[4] == score) position = rows.back().position;
+            rows.push_back({position,
+                            {QString::number(position), Text(st, 0), Text(st, 1),
+                             QString::number(sqlite3_column_double(st, 2), 'f', 2), score}});
         },
         error, task_key, true);
     result_table_->setRowCount(static_cast<int>(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r)
         SetRow(result_table_, static_cast<int>(r), rows[r].cells);
     result_table_->resizeColumnsToContents();
-    result_table_->horizontalHeader()->setStretchLastSection(true);
 }
 
 void THostWindow::OpenReportDialog(int task_key) {
