@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -19,6 +20,7 @@
 #include "reports/stylesheet.h"
 #include "ui/pagerender.h"
 #include "ui/qtext.h"
+#include "ui/styleseditor.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ TForm_browser::TForm_browser(const DString& report_dir, const DString& report_fi
     connect(Print1, &QAction::triggered, this, [this] { Print1Click(); });
     connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
     connect(EXIT1, &QAction::triggered, this, [this] { EXIT1Click(); });
+    connect(Editstyle1, &QAction::triggered, this, [this] { Editstyle1Click(); });
 
     ResetStyles(CurrentStyles());
 }
@@ -86,7 +89,9 @@ TForm_browser::~TForm_browser() = default;
 
 void TForm_browser::Navigate(const DString& file) {
     shown_file_ = file;
-    CppWebBrowser1->load(QUrl::fromLocalFile(ToQString(ToPosixPath(file))));
+    // A relative path names a file below the working directory.
+    CppWebBrowser1->load(
+        QUrl::fromLocalFile(QFileInfo(ToQString(ToPosixPath(file))).absoluteFilePath()));
 }
 
 void TForm_browser::Reload() {
@@ -160,6 +165,13 @@ void TForm_browser::EXIT1Click() {
     // Errors of the deletions (files already gone) do not matter.
     DeleteQuietly(report_file_);
     DeleteQuietly(Join(ToPosixPath(report_dir_), "estils.css"));
+}
+
+void TForm_browser::Editstyle1Click() {
+    // One editor at a time is kept: the one before goes.
+    delete styles_editor_;
+    styles_editor_ = new TForm_Edit_Styles(this);
+    styles_editor_->Open();
 }
 
 TForm_browser* PreviewWindow(const DString& report_dir, const DString& report_file) {

@@ -26,6 +26,7 @@ class QAction;
 class QFileDialog;
 class QMenu;
 class QWebEngineView;
+class TForm_Edit_Styles;
 
 class TForm_browser : public QDialog {
     Q_OBJECT
@@ -62,6 +63,8 @@ public:
     QMenu* Format1;
     QAction* Editstyle1;
     QFileDialog* SaveDialogFiltres;
+    // The styles editor of the last "Edit style"; null before the first.
+    TForm_Edit_Styles* StylesEditor() const { return styles_editor_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,11 +73,13 @@ private:
     void Print1Click();
     void Save1Click();
     void EXIT1Click();
+    void Editstyle1Click();
 
     DString report_dir_;
     DString report_file_;
     DString shown_file_;
     DString save_target_;
+    TForm_Edit_Styles* styles_editor_ = nullptr;
 };
 
 // The module-wide preview window; created with the report directory (a path

@@ -1,6 +1,7 @@
 #include "ui/pagerender.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
@@ -91,22 +92,28 @@ bool PrintPageOn(const QString& html_file, QPrinter& printer, QString& error) {
     return true;
 }
 
-bool WritePagePdf(const QString& html_file, const QString& pdf_file, QString& error,
-                  const QPageLayout& layout) {
+bool RenderPagePdf(const QString& html_file, const QString& pdf_file, QString& error,
+                   const QPageLayout& layout) {
     QWebEngineView view;
     if (!LoadPage(view, html_file, error)) return false;
-    bool written = false;
-    QMetaObject::Connection connection;
+    QByteArray pdf;
     bool finished = WaitFor([&](std::function<void()> done) {
-        connection = QObject::connect(view.page(), &QWebEnginePage::pdfPrintingFinished,
-                                      [&, done](const QString&, bool ok) {
-                                          written = ok;
-                                          done();
-                                      });
-        view.page()->printToPdf(pdf_file, layout);
+        view.page()->printToPdf(
+            [&pdf, done](const QByteArray& result) {
+                pdf = result;
+                done();
+            },
+            layout);
     });
-    QObject::disconnect(connection);
-    if (!finished || !written) {
+    if (!finished || pdf.isEmpty()) {
+        error = QStringLiteral("The page could not be rendered: ") + html_file;
+        return false;
+    }
+    // Written here rather than by the engine, so the file gets the usual
+    // permissions and a failed write is known.
+    QFile file(pdf_file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() ||
+        !file.flush()) {
         error = QStringLiteral("No se pudo escribir en ") + pdf_file;
         return false;
     }

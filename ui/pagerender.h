@@ -33,5 +33,5 @@ bool PrintPageOn(const QString& html_file, QPrinter& printer, QString& error);
 // layout (the PDF keeps the text, so it can be searched and copied). False
 // with a message in error when the page cannot be loaded or the PDF not
 // written.
-bool WritePagePdf(const QString& html_file, const QString& pdf_file, QString& error,
-                  const QPageLayout& layout = ReportPdfLayout());
+bool RenderPagePdf(const QString& html_file, const QString& pdf_file, QString& error,
+                   const QPageLayout& layout = ReportPdfLayout());
