@@ -82,9 +82,7 @@ QStringList Items(const QComboBox* list) {
 class FilterDialog : public testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(dir_.Path() / "Data/Templates");
-        std::filesystem::copy_file(std::string(VENTALO_BUILD_DIR) + "/Data/Templates/Template.mdb",
-                                   dir_.Path() / "Data/Templates/Template.mdb");
+        ui_testing::InstallBuiltTemplate(dir_.Path());
         MakeCompetition(5);
     }
 

@@ -41,9 +41,7 @@ int CountRows(const std::string& path, const char* sql) {
 class HostTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(dir_.Path() / "Data/Templates");
-        std::filesystem::copy_file(std::string(VENTALO_BUILD_DIR) + "/Data/Templates/Template.mdb",
-                                   dir_.Path() / "Data/Templates/Template.mdb");
+        ui_testing::InstallBuiltTemplate(dir_.Path());
         TDemoOptions options;
         options.pilots = 20;
         options.tasks = 3;

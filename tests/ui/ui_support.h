@@ -8,9 +8,19 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace ui_testing {
+
+// Makes program_dir a program directory with the built template, so that
+// demo competitions can be written below it ($VENTALO_HOME).
+inline void InstallBuiltTemplate(const std::filesystem::path& program_dir) {
+    std::filesystem::create_directories(program_dir / "Data/Templates");
+    std::filesystem::copy_file(std::string(VENTALO_BUILD_DIR) + "/Data/Templates/Template.mdb",
+                               program_dir / "Data/Templates/Template.mdb");
+}
 
 // The visible window named name, or null.
 inline QWidget* VisibleWindow(const QString& name) {
