@@ -6,9 +6,18 @@
 #pragma once
 
 #include "api/module.h"
+#include "base/dstring.h"
 
 #define VENTALO_EXPORT __attribute__((visibility("default")))
 
 // Records form as the owner window and checks that the directory part of
 // path exists; a missing one shows "Temp directory not found". Returns 1.
 VENTALO_EXPORT int Init_Competition(const char* path, Forms::TForm* form);
+
+// The competition wizard (defined with its window in ui/). Edit mode
+// (edit true) edits the competition record of the file path, which must not
+// be empty ("no database found" in message otherwise); new mode creates a
+// competition file from the template and hands its path back in path (the
+// last one created when the wizard is cancelled). The competition database
+// is closed at the end.
+VENTALO_EXPORT void Create_Competition(DString& path, bool edit, DString& message);
