@@ -110,12 +110,7 @@ TGAPFrameCompetitionParameters::TGAPFrameCompetitionParameters(TDataFormula& for
 
 void TGAPFrameCompetitionParameters::Fill(bool read_stored, TBasedatos_RACE& db, int formula_id,
                                           int, const DString&) {
-    if (read_stored) {
-        Formula().ReadCompetitionParameters(db, formula_id);
-    } else {
-        Formula().SetDefaults();
-    }
-    const TFormParams& p = Record();
+    const TFormParams& p = CompetitionRecord(read_stored, db, formula_id);
     distance_->setText(RealText(p.MinDistance));
     nominal_distance_->setText(RealText(p.NominalDistance));
     nominal_goal_->setText(RealText(p.NominalGoal));
@@ -189,12 +184,7 @@ TGAPFrameTaskParameters::TGAPFrameTaskParameters(TDataFormula& formula)
 void TGAPFrameTaskParameters::Fill(bool read_stored, TBasedatos_RACE& db, int formula_id,
                                    int task_key, const DString& task_type) {
     task_key_ = task_key;
-    if (read_stored) {
-        Formula().ReadTaskParameters(db, formula_id, task_key, task_type);
-    } else {
-        Formula().SetTaskDefaults(task_type);
-    }
-    const TFormParams& p = Record();
+    const TFormParams& p = TaskRecord(read_stored, db, formula_id, task_key, task_type);
     const int32_t flags[4] = {p.UseDistance, p.UseSpeed, p.UseDeparture, p.UseArrival};
     for (int i = 0; i < 4; ++i) parts_[i]->setChecked(flags[i] != 0);
 }

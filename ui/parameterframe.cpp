@@ -19,7 +19,26 @@
 TParameterFrame::TParameterFrame(TDataFormula& formula, int formula_id)
     : QDialog(nullptr), formula_(formula), formula_id_(formula_id) {}
 
-TFormParams& TParameterFrame::Record() { return formula_.Record(); }
+const TFormParams& TParameterFrame::CompetitionRecord(bool read_stored, TBasedatos_RACE& db,
+                                                      int formula_id) {
+    if (read_stored) {
+        formula_.ReadCompetitionParameters(db, formula_id);
+    } else {
+        formula_.SetDefaults();
+    }
+    return formula_.Record();
+}
+
+const TFormParams& TParameterFrame::TaskRecord(bool read_stored, TBasedatos_RACE& db,
+                                               int formula_id, int task_key,
+                                               const DString& task_type) {
+    if (read_stored) {
+        formula_.ReadTaskParameters(db, formula_id, task_key, task_type);
+    } else {
+        formula_.SetTaskDefaults(task_type);
+    }
+    return formula_.Record();
+}
 
 void TParameterFrame::SaveFromButton() {
     try {

@@ -38,8 +38,11 @@ public:
     bool Edited() const { return edited_; }
 
 protected:
-    TDataFormula& Formula() { return formula_; }
-    TFormParams& Record();
+    // The formula's stored parameters (read_stored) or its defaults in the
+    // module's record, which is returned.
+    const TFormParams& CompetitionRecord(bool read_stored, TBasedatos_RACE& db, int formula_id);
+    const TFormParams& TaskRecord(bool read_stored, TBasedatos_RACE& db, int formula_id,
+                                  int task_key, const DString& task_type);
     // The save button: saves with the dialog's own formula identifier and the
     // module's database; a failure is shown in a message box.
     void SaveFromButton();

@@ -136,12 +136,7 @@ TPwcCompetitionFrame::TPwcCompetitionFrame(TDataFormula& formula, const TPwcDial
 
 void TPwcCompetitionFrame::Fill(bool read_stored, TBasedatos_RACE& db, int formula_id, int,
                                 const DString&) {
-    if (read_stored) {
-        Formula().ReadCompetitionParameters(db, formula_id);
-    } else {
-        Formula().SetDefaults();
-    }
-    const TFormParams& p = Record();
+    const TFormParams& p = CompetitionRecord(read_stored, db, formula_id);
     minimum_distance_->setText(RealText(p.MinDistance));
     ranking_->setChecked(p.CompetitionFlag != 0);
     version_->setText(QString::number(p.FormulaParam3));
@@ -183,12 +178,7 @@ TPwcTaskFrame::TPwcTaskFrame(TDataFormula& formula, const TPwcDialogTexts& texts
 void TPwcTaskFrame::Fill(bool read_stored, TBasedatos_RACE& db, int formula_id, int task_key,
                          const DString& task_type) {
     task_key_ = task_key;
-    if (read_stored) {
-        Formula().ReadTaskParameters(db, formula_id, task_key, task_type);
-    } else {
-        Formula().SetTaskDefaults(task_type);
-    }
-    const TFormParams& p = Record();
+    const TFormParams& p = TaskRecord(read_stored, db, formula_id, task_key, task_type);
     distance_->setChecked(p.UseDistance != 0);
     speed_->setChecked(p.UseSpeed != 0);
     reference_->setText(QString::number(p.TaskOption));

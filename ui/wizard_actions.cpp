@@ -173,6 +173,9 @@ void TForm_Create_Competition::LoadCompetition(TBasedatos_RACE& db) {
         if (index < 0) attributes_[k]->setEditText(QString());
     }
 
+    // Long texts show from their beginning.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
+
     int formula = formula_->findData(competition.AsInteger("comFormulaID"));
     formula_->setCurrentIndex(formula);
     if (formula >= 0) {

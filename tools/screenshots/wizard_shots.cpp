@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "scoring/formulainterface.h"
 #include "tools/screenshots/shots.h"
+#include "ui/parameterframe.h"
 #include "ui/qtext.h"
 #include "ui/wizard.h"
 
@@ -33,6 +34,7 @@ void ShootWizardPages(const TShotContext& context) {
 }
 
 void ShootCompetitionParameters(const TShotContext& context, int identifier, const char* name) {
+    InstallParameterDialogs();
     DString error;
     TBasedatos_RACE& db = ModuleDatabase();
     db.Open(TStringNomFitx(ToDString(context.competition).Text()), error);
