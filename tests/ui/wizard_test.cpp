@@ -395,6 +395,30 @@ TEST_F(WizardTest, ATemplateThatCannotBeOpenedIsReportedAndTheWizardStaysOpen) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{":(: Error al abrir base de datos"});
 }
 
+TEST_F(WizardTest, AMissingTemplateIsReportedAndItsTargetBecomesTheResult) {
+    std::filesystem::remove(home_.TemplatePath());
+    DString path = NewCompetition([](QWidget* w) {
+        FillToLastPage(w);
+        Type(w, "EditFileName", "Lost");
+        Click(w, "ButtonFinish");
+        EXPECT_TRUE(w->isVisible());
+        Click(w, "ButtonCancel");
+    });
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: NO S'ha copiat"});
+    EXPECT_STREQ(path.Text(), home_.DataFile("Lost.mdb").c_str());
+    EXPECT_FALSE(std::filesystem::exists(home_.DataFile("Lost.mdb")));
+}
+
+TEST_F(WizardTest, EditingAFileThatCannotBeOpenedIsReportedAndTheWizardStillShows) {
+    DString path(home_.Dir().File("missing.mdb").c_str()), message;
+    RunWizard(path, true, message, [](QWidget* w) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(Find<QLineEdit>(w, "EditName")->text(), "");
+        Click(w, "ButtonCancel");
+    });
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{":(: Error al abrir base de datos"});
+}
+
 TEST_F(WizardTest, AFormulaChosenAfterAnotherOnesDialogStoresItsOwnParameters) {
     DString path = NewCompetition([](QWidget* w) {
         Choose(w, "ComboBoxformula", "GAP");
