@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -299,6 +300,25 @@ TEST_F(WizardTest, EndDateBeforeStartDateRestoresTheRememberedStart) {
         EXPECT_EQ(from->date(), QDate(2003, 7, 14));
         w->close();
     });
+}
+
+TEST_F(WizardTest, BrowseOffersCompetitionFilesAndTakesTheChosenOne) {
+    std::string catalog = home_.Dir().File("Catalog.mdb");
+    testing_support::WriteFile(catalog, "");
+    QStringList filters;
+    NewCompetition([&](QWidget* w) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            filters = dialog->nameFilters();
+            dialog->selectFile(QString::fromStdString(catalog));
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+        });
+        Click(w, "ButtonBrowse2");
+        EXPECT_EQ(Find<QLineEdit>(w, "EditFileNameCatalog")->text().toStdString(), catalog);
+        w->close();
+    });
+    EXPECT_EQ(filters, QStringList{"VentaloRace Database (MDB) (*.mdb)"});
 }
 
 TEST_F(WizardTest, TypedAttributesAreFoundWithoutTheirSpecialCharactersOrAdded) {
