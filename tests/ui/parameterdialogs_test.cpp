@@ -11,7 +11,7 @@
 #include "scoring/formulainterface.h"
 #include "scoring/parameterdialog.h"
 #include "ui/parameterframe.h"
-#include "ui_support.h"
+#include "wizard_support.h"
 
 namespace {
 

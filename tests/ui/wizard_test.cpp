@@ -9,13 +9,14 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "api/entrypoints.h"
 #include "db/database.h"
 #include "scoring/formulainterface.h"
 #include "ui/question.h"
-#include "ui_support.h"
+#include "wizard_support.h"
 
 namespace {
 

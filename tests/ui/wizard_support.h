@@ -1,5 +1,5 @@
-// Helpers of the UI tests: a program directory with the template, controls
-// found by name, and modal windows driven from inside their event loop.
+// Helpers of the wizard and parameter dialog tests: a program directory with
+// the template, and controls found and worked by name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -78,19 +77,6 @@ inline QWidget* TopLevel(const char* name) {
         if (w->objectName() == name) return w;
     }
     return nullptr;
-}
-
-// Runs script as soon as the next modal loop runs, on the window that is
-// then modal.
-inline void WhenModal(std::function<void(QWidget*)> script) {
-    QTimer::singleShot(0, [script] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) {
-            ADD_FAILURE() << "no modal window";
-            return;
-        }
-        script(modal);
-    });
 }
 
 }  // namespace ui_testing
