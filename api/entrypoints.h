@@ -14,6 +14,13 @@
 // path exists; a missing one shows "Temp directory not found". Returns 1.
 VENTALO_EXPORT int Init_Competition(const char* path, Forms::TForm* form);
 
+// Opens the report filter dialog on the competition database at path, owned
+// by the owner window: task_key selects a task's row (-1 every task), the
+// dialog shows only with show_flag 1, rescore_mode is kept until an OK. Errors
+// are shown inside; nothing is returned. Defined by the module's user
+// interface (ui/filtres.cpp): the command-line tool has no windows.
+VENTALO_EXPORT void Imprimeix_Task(const char* path, int task_key, int show_flag, int rescore_mode);
+
 // The competition wizard (defined with its window in ui/). Edit mode
 // (edit true) edits the competition record of the file path, which must not
 // be empty ("no database found" in message otherwise); new mode creates a

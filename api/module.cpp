@@ -11,6 +11,7 @@
 namespace {
 
 Forms::TForm* g_owner_window = nullptr;
+TOwnerWindowHook g_owner_window_hook = nullptr;
 bool g_loaded = false;
 TRegistraGPS* g_log = nullptr;
 TFormulaInterface* g_formula_interface = nullptr;
@@ -20,7 +21,16 @@ std::vector<void (*)()> g_unload_actions;
 
 Forms::TForm* OwnerWindow() { return g_owner_window; }
 
-void SetOwnerWindow(Forms::TForm* form) { g_owner_window = form; }
+void SetOwnerWindow(Forms::TForm* form) {
+    g_owner_window = form;
+    if (g_owner_window_hook != nullptr) g_owner_window_hook(form);
+}
+
+TOwnerWindowHook SetOwnerWindowHook(TOwnerWindowHook hook) {
+    TOwnerWindowHook previous = g_owner_window_hook;
+    g_owner_window_hook = hook;
+    return previous;
+}
 
 void ModuleLoad() {
     if (g_loaded) return;
@@ -54,7 +64,7 @@ void ModuleUnload() {
     DestroyModuleDatabase();
     delete g_log;
     g_log = nullptr;
-    g_owner_window = nullptr;
+    SetOwnerWindow(nullptr);
     g_loaded = false;
 }
 

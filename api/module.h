@@ -20,7 +20,14 @@ using TForm = QWidget;
 // The host's window that owns the module's dialogs; null until
 // Init_Competition sets it.
 Forms::TForm* OwnerWindow();
+// Records form as the owner window and tells the owner-window hook.
 void SetOwnerWindow(Forms::TForm* form);
+
+// Called with every new owner window (null at unload). The user-interface
+// side installs it to bring the module's messages into the desktop program;
+// the core library knows no windows. Returns the hook installed before.
+using TOwnerWindowHook = void (*)(Forms::TForm* form);
+TOwnerWindowHook SetOwnerWindowHook(TOwnerWindowHook hook);
 
 void ModuleLoad();
 void ModuleUnload();

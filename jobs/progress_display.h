@@ -18,6 +18,14 @@
 
 class TProgressWatch;
 
+// The clock the watch measures the not-responding guard with: a steady
+// clock, so that a change of the system time never ends a wait. Tests
+// install their own to step through the guard without waiting for it; null
+// restores the steady clock. Returns the clock installed before.
+using TRunnerClock = std::chrono::steady_clock::time_point (*)();
+TRunnerClock SetRunnerClock(TRunnerClock clock);
+std::chrono::steady_clock::time_point RunnerNow();
+
 class TProgressDisplay {
 public:
     // The progress bar's maximum position.
@@ -77,7 +85,7 @@ private:
     TProgressDisplay& display_;
     std::chrono::milliseconds not_responding_after_;
     int32_t last_step_seen_ = -1;
-    // A steady clock: a change of the system time must not end a wait.
+    // On the runner's clock.
     std::chrono::steady_clock::time_point last_progress_;
     bool not_responding_ = false;
 };

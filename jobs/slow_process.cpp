@@ -12,6 +12,10 @@ constexpr int kPollCount = 10;  // the job's first second
 
 std::atomic<std::chrono::milliseconds::rep> g_not_responding_ms{20000};
 
+// Workers whose job has not returned yet. Outside RunSlowProcess only a
+// worker given up as not responding can be one of them.
+std::atomic<int> g_jobs_running{0};
+
 // Shows the wait cursor for the lifetime of the guard.
 class TRelojTierra {
 public:
@@ -63,16 +67,27 @@ void TTareaProcesosLentos::Execute() {
     }
     if (monitor_) monitor_->SetFinished();
     done_.store(true);
+    g_jobs_running.fetch_sub(1);
 }
+
+int SlowJobsRunning() { return g_jobs_running.load(); }
 
 bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* description,
                     const char* caption, bool threaded, TProgressDisplay& display,
                     std::shared_ptr<void> request_owner) {
+    // A job given up as not responding may still be using the competition
+    // database: a second job on it would share the connection and the
+    // module's objects with the first.
+    if (g_jobs_running.load() > 0) {
+        message = kPreviousJobRunning;
+        return false;
+    }
     if (!threaded) return job(request, message, nullptr);
 
     // Shared with the worker: a worker given up keeps its monitor alive.
     auto monitor = std::make_shared<TMonitorProc>();
     auto* worker = new TTareaProcesosLentos(job, request, monitor, std::move(request_owner));
+    g_jobs_running.fetch_add(1);
     worker->Start();
 
     {

@@ -15,15 +15,18 @@
 //   "Undefined error in TTareaProcesosLentos::Execute" it threw anything else
 //   "Operacion Cancelada"     it returned false with no message after a cancel
 //   "The thread does not respond"                      it was given up
+//   kPreviousJobRunning   a job given up earlier is still running: the new
+//                         job is not started
 //
-// A job given up keeps running on its own. It keeps its worker and monitor
-// alive itself (each is freed when the job returns), so it never writes into
-// memory the runner has released; the request, however, belongs to the
-// caller: pass its owner as request_owner so that it lives as long as the job.
+// A job given up keeps running on its own, and until it returns no other job
+// starts (threaded or not): every job uses the module's one database object. It keeps its worker
+// and monitor alive itself (each is freed when the job returns), so it never writes into memory the
+// runner has released; the request, however, belongs to the caller: pass its owner as request_owner
+// so that it lives as long as the job.
 //
 // Thread rules: RunSlowProcess runs on the main thread and returns only
 // after the job has returned or has been given up. Entry points must not
-// overlap with a job that was given up.
+// overlap.
 #pragma once
 
 #include <atomic>
@@ -75,6 +78,13 @@ private:
 bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* description,
                     const char* caption, bool threaded, TProgressDisplay& display,
                     std::shared_ptr<void> request_owner = nullptr);
+
+inline constexpr const char* kPreviousJobRunning =
+    "The previous report is still running. Try again when it has finished.";
+
+// Jobs started by RunSlowProcess that have not returned yet; outside a run,
+// the jobs given up that still run.
+int SlowJobsRunning();
 
 // How long a job asked to cancel may go without a step before the runner
 // gives up on it: 20 seconds unless changed (tests shorten it).

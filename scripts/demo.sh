@@ -23,7 +23,10 @@ pages=()
 for task in $(sqlite3 "$competition" "select tasPk from tblTask order by tasPk"); do
     pages+=("$(./build/ventalo report "$competition" --task "$task" --out "build/demo/Task$task.htm")")
 done
-pages+=("$(./build/ventalo report "$competition" --out build/demo/Standings.htm)")
+# The overall standings also as a PDF (rendered without a display).
+mapfile -t standings < <(./build/ventalo report "$competition" --out build/demo/Standings.htm --pdf)
+pages+=("${standings[0]}")
+standings_pdf=${standings[1]}
 nation=$(sqlite3 "$competition" "select natCode3 from tblNation n join tblOrigin o on o.natPk = n.natPk
                                  join tblPilot p on p.oriPk = o.oriPk group by natCode3
                                  order by count(*) desc, natCode3 limit 1")
@@ -36,3 +39,5 @@ echo "Result pages (each with its stylesheet estils.css beside it):"
 for page in "${pages[@]}"; do
     echo "  file://$(realpath "$page")"
 done
+echo "The standings as a PDF (A4 landscape):"
+echo "  file://$(realpath "$standings_pdf")"

@@ -317,6 +317,50 @@ TEST(SlowProcessTest, GivesUpOnAJobThatStopsSteppingAfterCancel) {
     EXPECT_EQ(message, "The thread does not respond");
 }
 
+// While a job given up still runs, no second job starts on the module's
+// database, threaded or not; once it has returned, jobs run again.
+TEST(SlowProcessTest, RefusesANewJobWhileAGivenUpJobStillRuns) {
+    ScopedGuard guard(200ms);
+    FakeDisplay display;
+    display.CancelWhenBarShows();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto stuck = std::make_shared<Scenario>();
+    stuck->body = [release](DString&, TMonitorProc* monitor) {
+        monitor->Start(10);
+        WaitUntil([&] { return release->load(); });
+        return true;
+    };
+    DString message;
+    ASSERT_FALSE(RunSlowProcess(RunScenario, stuck.get(), message, "Printing Task",
+                                "Ventalo Competition", true, display, stuck));
+    ASSERT_EQ(message, "The thread does not respond");
+    EXPECT_EQ(SlowJobsRunning(), 1);
+
+    int second_runs = 0;
+    Scenario second{[&](DString& text, TMonitorProc*) {
+        ++second_runs;
+        text = "second";
+        return true;
+    }};
+    for (bool threaded : {true, false}) {
+        FakeDisplay other;
+        DString refused;
+        EXPECT_FALSE(RunJob(second, refused, other, threaded));
+        EXPECT_STREQ(refused.Text(),
+                     "The previous report is still running. Try again when it has finished.");
+        EXPECT_EQ(other.cursor_begins, 0);
+    }
+    EXPECT_EQ(second_runs, 0);
+
+    release->store(true);
+    ASSERT_TRUE(WaitUntil([] { return SlowJobsRunning() == 0; }));
+    FakeDisplay other;
+    DString after;
+    EXPECT_TRUE(RunJob(second, after, other));
+    EXPECT_EQ(after, "second");
+    EXPECT_EQ(second_runs, 1);
+}
+
 // Without a cancel request a job may go without steps as long as it likes.
 TEST(SlowProcessTest, WaitsForASilentJobThatWasNotCancelled) {
     ScopedGuard guard(1ms);

@@ -19,6 +19,7 @@
 #include "jobs/slow_process.h"
 #include "reports/competitionreport.h"
 #include "reports/pagewriter.h"
+#include "reports/pdfexport.h"
 #include "reports/requests.h"
 #include "reports/stylesheet.h"
 #include "reports/taskreport.h"
@@ -47,6 +48,8 @@ struct TOptions {
     std::string title;
     std::string comment;
     std::string out;
+    bool pdf = false;
+    std::string pdf_path;  // empty: the page's path with ".pdf"
 };
 
 bool ReadInteger(const std::string& text, int low, int& value) {
@@ -70,6 +73,13 @@ TOptions ParseOptions(const TArgs& args) {
         if (!arg.empty() && arg[0] != '-') {
             if (!options.file.empty()) throw usage("unexpected argument \"" + arg + "\"");
             options.file = arg;
+            continue;
+        }
+        if (arg == "--pdf") {
+            // The PDF's path is optional: a following argument that is no option.
+            options.pdf = true;
+            if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                options.pdf_path = args[++i];
             continue;
         }
         if (i + 1 >= args.size()) throw usage(arg + " needs a value");
@@ -346,6 +356,15 @@ std::string DefaultReportFile(const std::string& database) {
         .string();
 }
 
+// Every page links "estils.css" in its own folder. The task report writes
+// it; the standings do not, so a folder without one gets the stylesheet (the
+// tool's current one is the default text). One that exists, perhaps edited,
+// is kept.
+void ProvideStylesheet(const std::string& report_directory) {
+    if (std::filesystem::exists(std::filesystem::path(report_directory) / "estils.css")) return;
+    WriteDefaultStylesheet();
+}
+
 int Run(const TArgs& args) {
     TOptions options = ParseOptions(args);
     std::string database = std::filesystem::absolute(options.file).lexically_normal().string();
@@ -443,7 +462,19 @@ int Run(const TArgs& args) {
         std::fprintf(stderr, "ventalo report: %s\n", message.Text());
         return 1;
     }
+    ProvideStylesheet(report_directory);
     std::printf("%s\n", report_file.c_str());
+    if (options.pdf) {
+        std::string pdf_file = options.pdf_path.empty()
+                                   ? ChangeExtension(report_file.c_str(), ".pdf").Text()
+                                   : options.pdf_path;
+        DString pdf_message("");
+        if (!WritePagePdf(report_file.c_str(), pdf_file.c_str(), pdf_message)) {
+            std::fprintf(stderr, "ventalo report: %s\n", pdf_message.Text());
+            return 1;
+        }
+        std::printf("%s\n", pdf_file.c_str());
+    }
     return 0;
 }
 
