@@ -342,6 +342,25 @@ TEST_F(WizardTest, TypedAttributesAreFoundWithoutTheirSpecialCharactersOrAdded) 
               "4,8,9,7");
 }
 
+TEST_F(WizardTest, SlotsKeepTheirAttributesWhenTheFileHasMoreThanFour) {
+    std::string file = EditableCompetition(home_);
+    Sql(file,
+        "INSERT INTO tblAttribute (attPk, attName) VALUES (8, 'Class'), (9, 'Region'), "
+        "(10, 'Age'); UPDATE tblCompetition SET attPk3 = 10");
+    DString path(file.c_str()), message;
+    RunWizard(path, true, message, [](QWidget* w) {
+        EXPECT_EQ(Find<QComboBox>(w, "ComboBoxAttribute3")->currentText(), "Age");
+        EXPECT_EQ(Find<QComboBox>(w, "ComboBoxAttribute4")->count(), 5);
+        Find<QTabWidget>(w, "PageControl1")->setCurrentIndex(5);
+        Type(w, "EditFileName", "x");
+        Click(w, "ButtonFinish");
+    });
+    EXPECT_EQ(Sql(file,
+                  "select attPk1 || ',' || attPk2 || ',' || attPk3 || ',' || "
+                  "ifnull(attPk4, 'null') from tblCompetition"),
+              "7,4,10,null");
+}
+
 TEST_F(WizardTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
     std::string file = home_.DataFile("Cup.mdb");
     testing_support::WriteFile(file, "the competition of last year");
@@ -438,6 +457,22 @@ TEST_F(WizardTest, EditingAFileThatCannotBeOpenedIsReportedAndTheWizardStillShow
         Click(w, "ButtonCancel");
     });
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{":(: Error al abrir base de datos"});
+}
+
+TEST_F(WizardTest, AFormulaAScoringRunMadeCurrentGivesWayToTheChosenOne) {
+    NewCompetition([](QWidget* w) {
+        Choose(w, "ComboBoxformula", "GAP");
+        Click(w, "ButtonCancel");
+    });
+    // As a scoring run with PWC between two runs of the wizard does.
+    ModuleFormulaInterface().Formula().SelectFormula(2);
+    DString path = NewCompetition([](QWidget* w) {
+        FillToLastPage(w, "GAP");
+        Type(w, "EditFileName", "Gap");
+        Click(w, "ButtonFinish");
+    });
+    EXPECT_EQ(Sql(path.Text(), "select forPk || '=' || forParameter from tblFormulaCompetition"),
+              "1=10;70;30;2.5;1;2002;1;");
 }
 
 TEST_F(WizardTest, AFormulaChosenAfterAnotherOnesDialogStoresItsOwnParameters) {
