@@ -6,6 +6,7 @@
 #pragma once
 
 #include "api/module.h"
+#include "base/dstring.h"
 
 #define VENTALO_EXPORT __attribute__((visibility("default")))
 
@@ -19,3 +20,11 @@ VENTALO_EXPORT int Init_Competition(const char* path, Forms::TForm* form);
 // are shown inside; nothing is returned. Defined by the module's user
 // interface (ui/filtres.cpp): the command-line tool has no windows.
 VENTALO_EXPORT void Imprimeix_Task(const char* path, int task_key, int show_flag, int rescore_mode);
+
+// The competition wizard (defined with its window in ui/). Edit mode
+// (edit true) edits the competition record of the file path, which must not
+// be empty ("no database found" in message otherwise); new mode creates a
+// competition file from the template and hands its path back in path (the
+// last one created when the wizard is cancelled). The competition database
+// is closed at the end.
+VENTALO_EXPORT void Create_Competition(DString& path, bool edit, DString& message);

@@ -1,5 +1,8 @@
 #include "api/module.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/paths.h"
 #include "base/registra.h"
 #include "db/database.h"
@@ -12,6 +15,7 @@ TOwnerWindowHook g_owner_window_hook = nullptr;
 bool g_loaded = false;
 TRegistraGPS* g_log = nullptr;
 TFormulaInterface* g_formula_interface = nullptr;
+std::vector<void (*)()> g_unload_actions;
 
 }  // namespace
 
@@ -42,8 +46,18 @@ void ModuleLoad() {
     g_loaded = true;
 }
 
+void AtModuleUnload(void (*action)()) {
+    if (std::find(g_unload_actions.begin(), g_unload_actions.end(), action) ==
+        g_unload_actions.end()) {
+        g_unload_actions.push_back(action);
+    }
+}
+
 void ModuleUnload() {
     if (!g_loaded) return;
+    std::vector<void (*)()> actions;
+    actions.swap(g_unload_actions);
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) (*it)();
     // The scoring interface refers to the database: it goes first.
     delete g_formula_interface;
     g_formula_interface = nullptr;

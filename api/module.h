@@ -33,6 +33,11 @@ void ModuleLoad();
 void ModuleUnload();
 bool ModuleLoaded();
 
+// Runs action at the start of the next unload, the last added first, while
+// everything a window may use still exists: the user-interface side
+// destroys its module-wide windows there. An action added twice runs once.
+void AtModuleUnload(void (*action)());
+
 // Loads the module for the lifetime of the scope (unless already loaded).
 class TModuleScope {
 public:

@@ -80,9 +80,7 @@ public:
 
     size_t size() const { return size_; }
     TDbValue& operator[](size_t i) { return blocks_[i / kBlockCells][i % kBlockCells]; }
-    const TDbValue& operator[](size_t i) const {
-        return blocks_[i / kBlockCells][i % kBlockCells];
-    }
+    const TDbValue& operator[](size_t i) const { return blocks_[i / kBlockCells][i % kBlockCells]; }
     // A new NULL cell at the end.
     TDbValue& emplace_back();
     void push_back(TDbValue value) { emplace_back() = std::move(value); }
@@ -122,6 +120,9 @@ public:
     virtual int Method() const = 0;
     // Runs sql and fetches every row.
     virtual void Query(const DString& sql, TDbRows& rows) = 0;
+    // The same with its '?' parameters bound in order: a text from outside
+    // (a typed name) reaches the engine as a value, never as SQL.
+    virtual void Query(const DString& sql, const std::vector<TDbValue>& params, TDbRows& rows) = 0;
     // Runs one statement with its '?' parameters bound in order; returns the
     // number of rows it changed. Statements are prepared once per text and
     // kept for reuse.

@@ -138,76 +138,31 @@ public:
         TStatement stmt(dbc_);
         // The driver runs the text on SQLite, which does RIGHT JOINs slowly.
         std::string text = RewriteRightJoins(sql.Text());
-        bool rewritten = text != sql.Text();
-        SQLRETURN rc = SQLExecDirect(stmt.handle,
-                                     reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                                     SQL_NTS);
+        SQLRETURN rc = SQLExecDirect(
+            stmt.handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
         if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, stmt.handle);
-        SQLSMALLINT width = 0;
-        if (!Ok(SQLNumResultCols(stmt.handle, &width))) Fail(SQL_HANDLE_STMT, stmt.handle);
-        std::vector<TFetchKind> kinds(width);
-        rows.columns.resize(width);
-        for (SQLUSMALLINT i = 1; i <= width; ++i) {
-            SQLCHAR name[512];
-            SQLSMALLINT name_length = 0, type = 0, decimals = 0, nullable = 0;
-            SQLULEN size = 0;
-            if (!Ok(SQLDescribeCol(stmt.handle, i, name, sizeof name, &name_length, &type, &size,
-                                   &decimals, &nullable))) {
-                Fail(SQL_HANDLE_STMT, stmt.handle);
-            }
-            TDbColumn& column = rows.columns[i - 1];
-            column.name = reinterpret_cast<const char*>(name);
-            if (rewritten) column.name = ColumnNameAsWritten(column.name);
-            column.baseTable = Attribute(stmt.handle, i, SQL_DESC_BASE_TABLE_NAME);
-            column.baseColumn = Attribute(stmt.handle, i, SQL_DESC_BASE_COLUMN_NAME);
-            kinds[i - 1] = FetchKindOf(type);
-        }
-        if (width == 0) return;
-        for (;;) {
-            rc = SQLFetch(stmt.handle);
-            if (rc == SQL_NO_DATA) break;
-            if (!Ok(rc)) Fail(SQL_HANDLE_STMT, stmt.handle);
-            for (SQLUSMALLINT i = 1; i <= width; ++i) {
-                rows.cells.push_back(Fetch(stmt.handle, i, kinds[i - 1]));
-            }
-            ++rows.rowCount;
-        }
+        ReadRows(stmt.handle, text != sql.Text(), rows);
+    }
+
+    void Query(const DString& sql, const std::vector<TDbValue>& params, TDbRows& rows) override {
+        rows = TDbRows();
+        TStatement stmt(dbc_);
+        std::string text = RewriteRightJoins(sql.Text());
+        SQLRETURN rc =
+            SQLPrepare(stmt.handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                       static_cast<SQLINTEGER>(text.size()));
+        if (!Ok(rc)) Fail(SQL_HANDLE_STMT, stmt.handle);
+        std::vector<SQLLEN> indicators(params.size());
+        Bind(stmt.handle, params, indicators);
+        rc = SQLExecute(stmt.handle);
+        if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, stmt.handle);
+        ReadRows(stmt.handle, text != sql.Text(), rows);
     }
 
     int64_t Execute(const std::string& sql, const std::vector<TDbValue>& params) override {
         SQLHSTMT stmt = Prepared(sql);
         std::vector<SQLLEN> indicators(params.size());
-        for (size_t i = 0; i < params.size(); ++i) {
-            const TDbValue& value = params[i];
-            SQLUSMALLINT at = static_cast<SQLUSMALLINT>(i + 1);
-            SQLRETURN rc = SQL_SUCCESS;
-            switch (value.kind) {
-                case TDbValue::Kind::kNull:
-                    indicators[i] = SQL_NULL_DATA;
-                    rc = SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                          nullptr, 0, &indicators[i]);
-                    break;
-                case TDbValue::Kind::kInteger:
-                    indicators[i] = 0;
-                    rc =
-                        SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                         const_cast<int64_t*>(&value.integer), 0, &indicators[i]);
-                    break;
-                case TDbValue::Kind::kReal:
-                    indicators[i] = 0;
-                    rc = SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                          const_cast<double*>(&value.real), 0, &indicators[i]);
-                    break;
-                case TDbValue::Kind::kText:
-                    indicators[i] = static_cast<SQLLEN>(value.text.size());
-                    rc = SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                          value.text.empty() ? 1 : value.text.size(), 0,
-                                          const_cast<char*>(value.text.c_str()),
-                                          static_cast<SQLLEN>(value.text.size()), &indicators[i]);
-                    break;
-            }
-            if (!Ok(rc)) Fail(SQL_HANDLE_STMT, stmt);
-        }
+        Bind(stmt, params, indicators);
         SQLRETURN rc = SQLExecute(stmt);
         if (!Ok(rc) && rc != SQL_NO_DATA) {
             std::string message = Diagnostics(SQL_HANDLE_STMT, stmt);
@@ -260,6 +215,76 @@ private:
         ~TStatement() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
         SQLHSTMT handle = SQL_NULL_HSTMT;
     };
+
+    // Every row of the executed statement stmt.
+    static void ReadRows(SQLHSTMT stmt, bool rewritten, TDbRows& rows) {
+        SQLSMALLINT width = 0;
+        if (!Ok(SQLNumResultCols(stmt, &width))) Fail(SQL_HANDLE_STMT, stmt);
+        std::vector<TFetchKind> kinds(width);
+        rows.columns.resize(width);
+        for (SQLUSMALLINT i = 1; i <= width; ++i) {
+            SQLCHAR name[512];
+            SQLSMALLINT name_length = 0, type = 0, decimals = 0, nullable = 0;
+            SQLULEN size = 0;
+            if (!Ok(SQLDescribeCol(stmt, i, name, sizeof name, &name_length, &type, &size,
+                                   &decimals, &nullable))) {
+                Fail(SQL_HANDLE_STMT, stmt);
+            }
+            TDbColumn& column = rows.columns[i - 1];
+            column.name = reinterpret_cast<const char*>(name);
+            if (rewritten) column.name = ColumnNameAsWritten(column.name);
+            column.baseTable = Attribute(stmt, i, SQL_DESC_BASE_TABLE_NAME);
+            column.baseColumn = Attribute(stmt, i, SQL_DESC_BASE_COLUMN_NAME);
+            kinds[i - 1] = FetchKindOf(type);
+        }
+        if (width == 0) return;
+        for (;;) {
+            SQLRETURN rc = SQLFetch(stmt);
+            if (rc == SQL_NO_DATA) break;
+            if (!Ok(rc)) Fail(SQL_HANDLE_STMT, stmt);
+            for (SQLUSMALLINT i = 1; i <= width; ++i) {
+                rows.cells.push_back(Fetch(stmt, i, kinds[i - 1]));
+            }
+            ++rows.rowCount;
+        }
+    }
+
+    // Binds params to the '?' of stmt in order; indicators (one per
+    // parameter) must live until the statement has run.
+    static void Bind(SQLHSTMT stmt, const std::vector<TDbValue>& params,
+                     std::vector<SQLLEN>& indicators) {
+        for (size_t i = 0; i < params.size(); ++i) {
+            const TDbValue& value = params[i];
+            SQLUSMALLINT at = static_cast<SQLUSMALLINT>(i + 1);
+            SQLRETURN rc = SQL_SUCCESS;
+            switch (value.kind) {
+                case TDbValue::Kind::kNull:
+                    indicators[i] = SQL_NULL_DATA;
+                    rc = SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
+                                          nullptr, 0, &indicators[i]);
+                    break;
+                case TDbValue::Kind::kInteger:
+                    indicators[i] = 0;
+                    rc =
+                        SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                         const_cast<int64_t*>(&value.integer), 0, &indicators[i]);
+                    break;
+                case TDbValue::Kind::kReal:
+                    indicators[i] = 0;
+                    rc = SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                                          const_cast<double*>(&value.real), 0, &indicators[i]);
+                    break;
+                case TDbValue::Kind::kText:
+                    indicators[i] = static_cast<SQLLEN>(value.text.size());
+                    rc = SQLBindParameter(stmt, at, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                          value.text.empty() ? 1 : value.text.size(), 0,
+                                          const_cast<char*>(value.text.c_str()),
+                                          static_cast<SQLLEN>(value.text.size()), &indicators[i]);
+                    break;
+            }
+            if (!Ok(rc)) Fail(SQL_HANDLE_STMT, stmt);
+        }
+    }
 
     static std::string Attribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field) {
         SQLCHAR text[512] = {0};

@@ -68,49 +68,24 @@ public:
         for (size_t i = 0; i < values.size(); ++i) {
             sqlite3_bind_int64(stmt, static_cast<int>(i) + 1, values[i]);
         }
-        int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
-        // Read after the first step: a statement prepared before a change of
-        // the schema is prepared again there.
-        int width = sqlite3_column_count(stmt);
-        rows.columns.resize(width);
-        for (int i = 0; i < width; ++i) {
-            TDbColumn& column = rows.columns[i];
-            column.name = Text(sqlite3_column_name(stmt, i));
-            if (rewritten) column.name = ColumnNameAsWritten(column.name);
-            column.baseTable = Text(sqlite3_column_table_name(stmt, i));
-            column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
-        }
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-            for (int i = 0; i < width; ++i) ReadColumn(stmt, i, rows.cells.emplace_back());
-            ++rows.rowCount;
-        }
-        if (rc != SQLITE_DONE) Fail(rc);
+        ReadRows(stmt, rewritten, rows);
+    }
+
+    void Query(const DString& sql, const std::vector<TDbValue>& params, TDbRows& rows) override {
+        rows = TDbRows();
+        std::string text = RewriteRightJoins(sql.Text());
+        bool rewritten = text != sql.Text();
+        sqlite3_stmt* stmt = Prepared(text);
+        TResetGuard guard{stmt};
+        Bind(stmt, params);
+        ReadRows(stmt, rewritten, rows);
     }
 
     int64_t Execute(const std::string& sql, const std::vector<TDbValue>& params) override {
         sqlite3_stmt* stmt = Prepared(sql);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        for (size_t i = 0; i < params.size(); ++i) {
-            const TDbValue& value = params[i];
-            int at = static_cast<int>(i) + 1;
-            switch (value.kind) {
-                case TDbValue::Kind::kNull:
-                    sqlite3_bind_null(stmt, at);
-                    break;
-                case TDbValue::Kind::kInteger:
-                    sqlite3_bind_int64(stmt, at, value.integer);
-                    break;
-                case TDbValue::Kind::kReal:
-                    sqlite3_bind_double(stmt, at, value.real);
-                    break;
-                case TDbValue::Kind::kText:
-                    sqlite3_bind_text(stmt, at, value.text.data(),
-                                      static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
-                    break;
-            }
-        }
+        Bind(stmt, params);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
@@ -140,6 +115,50 @@ private:
         }
     };
 
+    // Steps stmt (bound, not yet stepped) to its end and keeps every row.
+    void ReadRows(sqlite3_stmt* stmt, bool rewritten, TDbRows& rows) {
+        int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
+        // Read after the first step: a statement prepared before a change of
+        // the schema is prepared again there.
+        int width = sqlite3_column_count(stmt);
+        rows.columns.resize(width);
+        for (int i = 0; i < width; ++i) {
+            TDbColumn& column = rows.columns[i];
+            column.name = Text(sqlite3_column_name(stmt, i));
+            if (rewritten) column.name = ColumnNameAsWritten(column.name);
+            column.baseTable = Text(sqlite3_column_table_name(stmt, i));
+            column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
+        }
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+            for (int i = 0; i < width; ++i) ReadColumn(stmt, i, rows.cells.emplace_back());
+            ++rows.rowCount;
+        }
+        if (rc != SQLITE_DONE) Fail(rc);
+    }
+
+    static void Bind(sqlite3_stmt* stmt, const std::vector<TDbValue>& params) {
+        for (size_t i = 0; i < params.size(); ++i) {
+            const TDbValue& value = params[i];
+            int at = static_cast<int>(i) + 1;
+            switch (value.kind) {
+                case TDbValue::Kind::kNull:
+                    sqlite3_bind_null(stmt, at);
+                    break;
+                case TDbValue::Kind::kInteger:
+                    sqlite3_bind_int64(stmt, at, value.integer);
+                    break;
+                case TDbValue::Kind::kReal:
+                    sqlite3_bind_double(stmt, at, value.real);
+                    break;
+                case TDbValue::Kind::kText:
+                    sqlite3_bind_text(stmt, at, value.text.data(),
+                                      static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+                    break;
+            }
+        }
+    }
+
     static bool OnlySeparatorsLeft(const char* tail) {
         for (; tail != nullptr && *tail != '\0'; ++tail) {
             if (*tail != ';' && !std::isspace(static_cast<unsigned char>(*tail))) return false;
@@ -167,7 +186,8 @@ private:
                 int size = sqlite3_column_bytes(stmt, i);
                 cell.kind = TDbValue::Kind::kText;
                 if (text != nullptr) {
-                    cell.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+                    cell.text.assign(reinterpret_cast<const char*>(text),
+                                     static_cast<size_t>(size));
                 }
             }
         }

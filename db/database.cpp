@@ -206,6 +206,11 @@ bool TBasedatos_RACE::IsOpen() const { return connection_.Connected(); }
 
 void TBasedatos_RACE::creadata_query(bool& ok, DString sql, DString& error,
                                      TRecordSet* record_set) {
+    creadata_query(ok, sql, {}, error, record_set);
+}
+
+void TBasedatos_RACE::creadata_query(bool& ok, DString sql, const std::vector<TDbValue>& params,
+                                     DString& error, TRecordSet* record_set) {
     ok = true;
     if (!connection_.Connected()) {
         ok = false;
@@ -214,7 +219,7 @@ void TBasedatos_RACE::creadata_query(bool& ok, DString sql, DString& error,
     }
     try {
         if (record_set == nullptr) throw 0;
-        record_set->Open(connection_.Backend(), sql);
+        record_set->Open(connection_.Backend(), sql, params);
     } catch (const Exception& e) {
         ok = false;
         error = "Error en TBasedatos_RACE::creadata_query: ";

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/dstring.h"
 #include "base/paths.h"
@@ -20,6 +21,7 @@
 #include "db/recordset.h"
 
 class TConnectionBackend;
+struct TDbValue;
 
 // Which connection method worked first in this process: -1 not yet known,
 // 0 the SQLite library in-process, 1 ODBC. Never reset by the module.
@@ -84,6 +86,10 @@ public:
     // false, with the error text set, when there is no connection or the
     // engine refuses the text.
     void creadata_query(bool& ok, DString sql, DString& error, TRecordSet* record_set);
+    // The same with the '?' parameters of sql bound to params in order, for
+    // SQL that carries a text from outside.
+    void creadata_query(bool& ok, DString sql, const std::vector<TDbValue>& params, DString& error,
+                        TRecordSet* record_set);
 
     // Writes the wizard's record into the first tblCompetition row, in one
     // transaction. Throws Exception on engine failure (the file is left as it

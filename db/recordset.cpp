@@ -332,9 +332,18 @@ TRecordSet::TRecordSet() : state_(std::make_unique<State>()) {}
 TRecordSet::~TRecordSet() = default;
 
 void TRecordSet::Open(TConnectionBackend& connection, const DString& sql) {
+    Open(connection, sql, {});
+}
+
+void TRecordSet::Open(TConnectionBackend& connection, const DString& sql,
+                      const std::vector<TDbValue>& params) {
     Close();
     auto state = std::make_unique<State>();
-    connection.Query(sql, state->rows);
+    if (params.empty()) {
+        connection.Query(sql, state->rows);
+    } else {
+        connection.Query(sql, params, state->rows);
+    }
     state->width = static_cast<int>(state->rows.columns.size());
     state->index.reserve(state->width);
     for (int i = 0; i < state->width; ++i) {
@@ -376,8 +385,7 @@ DString TRecordSet::FieldName(int i) const {
 }
 
 bool TRecordSet::HasField(const char* name) const {
-    return state_->index.find(std::string_view(name == nullptr ? "" : name)) !=
-           state_->index.end();
+    return state_->index.find(std::string_view(name == nullptr ? "" : name)) != state_->index.end();
 }
 
 bool TRecordSet::IsNull(const char* name) const { return state_->Value(name).IsNull(); }

@@ -24,11 +24,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "base/dstring.h"
 #include "base/ttemps.h"
 
 class TConnectionBackend;
+struct TDbValue;
 
 class TRecordSet {
 public:
@@ -40,6 +42,9 @@ public:
     // Runs sql on the connection and fetches every row; the cursor stands on
     // the first row. Throws Exception on failure.
     void Open(TConnectionBackend& connection, const DString& sql);
+    // The same with the '?' parameters of sql bound to params in order.
+    void Open(TConnectionBackend& connection, const DString& sql,
+              const std::vector<TDbValue>& params);
     bool IsOpen() const;
     void Close();
 

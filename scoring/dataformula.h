@@ -10,15 +10,18 @@
 // record the formula was created with.
 //
 // Ownership: TFormula (scoring/formulainterface.h) creates and owns the
-// formula object; the record outlives it.
+// formula object; the record outlives it. The formula owns its parameter
+// dialogs.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "api/formparams.h"
 #include "base/dstring.h"
 #include "base/vector.h"
+#include "scoring/parameterdialog.h"
 #include "scoring/tablas.h"
 
 class TBasedatos_RACE;
@@ -44,7 +47,7 @@ public:
     // record: the module's parameter record, which the parameter operations
     // write (it must outlive the formula).
     explicit TDataFormula(TFormParams& record) : record_(record) {}
-    virtual ~TDataFormula() = default;
+    virtual ~TDataFormula();
     TDataFormula(const TDataFormula&) = delete;
     TDataFormula& operator=(const TDataFormula&) = delete;
 
@@ -63,14 +66,62 @@ public:
     // Fills the work table from the results and the statistics of ComputeTask.
     virtual void PrepareTable(TTablaResultRace& results, TFormParams& params,
                               TTablaDificultad& table) = 0;
+
+    // The parameter dialogs. The formula creates each of its two dialogs
+    // through the installed factory (scoring/parameterdialog.h) and destroys
+    // them with itself; without a factory nothing is created. formula_id
+    // and task_key are taken by reference as the host's contract has them;
+    // they are not changed.
+    //
+    // Creates the competition dialog (replacing one that exists) inside
+    // parent (with owner as its owner when parent is null), fills it from the
+    // stored parameters (read_stored) or the defaults and returns it; null
+    // without a factory. The formula keeps owning it.
+    virtual TParameterDialog* CreateCompetitionDialog(bool read_stored, TBasedatos_RACE& db,
+                                                      int& formula_id, Forms::TForm* parent,
+                                                      Forms::TForm* owner);
+    // Creates the competition dialog unless dialog_exists and it exists,
+    // fills it unless the user has edited it, and shows it without waiting.
+    virtual void ShowCompetitionDialog(bool read_stored, TBasedatos_RACE& db, int& formula_id,
+                                       bool dialog_exists);
+    // As ShowCompetitionDialog for the task dialog of task task_key.
+    virtual void ShowTaskDialog(bool read_stored, TBasedatos_RACE& db, int& formula_id,
+                                int& task_key, DString task_type, bool dialog_exists);
+    // Stores the competition dialog's values as the parameters of formula_id
+    // and makes formula_id the competition's formula. A formula whose dialog
+    // was never shown stores what a fresh dialog shows: the parameters stored
+    // in db, else the defaults. Throws "Error al abrir base de datos" when a
+    // query cannot be opened, and Exception without a factory.
+    virtual void SaveCompetitionParameters(int formula_id, TBasedatos_RACE& db);
+    // As CreateCompetitionDialog for the task dialog, inside owner.
+    virtual TParameterDialog* CreateTaskDialog(bool read_stored, TBasedatos_RACE& db,
+                                               int& formula_id, int& task_key, Forms::TForm* owner,
+                                               DString task_type);
+
     // Read the parameter strings stored in db into the module's record. Throw
     // "Error al abrir base de datos" when a query cannot be opened.
     virtual void ReadCompetitionParameters(TBasedatos_RACE& db, int formula_id) = 0;
     virtual void ReadTaskParameters(TBasedatos_RACE& db, int formula_id, int task_key,
                                     DString task_type) = 0;
 
+    // The formula's identifier: 1 GAP, 2 PWC, 5 FAE.
+    virtual int Identifier() const = 0;
+    // The module's record the parameter operations write.
+    TFormParams& Record() { return record_; }
+    // The dialogs that exist; null otherwise.
+    TParameterDialog* CompetitionDialog() const { return competition_dialog_.get(); }
+    TParameterDialog* TaskDialog() const { return task_dialog_.get(); }
+
 protected:
     TFormParams& record_;
+
+private:
+    // A new dialog of kind from the installed factory; null without one.
+    std::unique_ptr<TParameterDialog> NewDialog(TParameterDialogKind kind, Forms::TForm* owner,
+                                                Forms::TForm* parent);
+
+    std::unique_ptr<TParameterDialog> competition_dialog_;
+    std::unique_ptr<TParameterDialog> task_dialog_;
 };
 
 // One formula parameter text, and a table of them. The module creates empty

@@ -15,6 +15,8 @@ class TFormulaGAP : public TDataFormula {
 public:
     using TDataFormula::TDataFormula;
 
+    int Identifier() const override { return 1; }
+
     // Resets every statistic field (TaskOption, a parameter of the other
     // formulas, is left as it is) and empties the four texts.
     void ClearStatistics(TFormParams& params) override;

@@ -50,6 +50,8 @@ public:
     void SelectFormula(int identifier);
     TDataFormula* Formula() const { return formula_.get(); }
     bool Selected() const { return formula_ != nullptr; }
+    // The identifier of the selected formula; 0 when none is selected.
+    int SelectedIdentifier() const { return formula_ ? formula_->Identifier() : 0; }
 
     TFormParams& Params() { return params_; }
 

@@ -27,6 +27,8 @@ class TFormulaPWC : public TDataFormula {
 public:
     using TDataFormula::TDataFormula;
 
+    int Identifier() const override { return 2; }
+
     void ClearStatistics(TFormParams& params) override;
     // Minimum distance 0, ranking flag 0, version 2000.
     void SetDefaults() override;
@@ -60,6 +62,8 @@ protected:
 class TFormulaFAE : public TFormulaPWC {
 public:
     using TFormulaPWC::TFormulaPWC;
+
+    int Identifier() const override { return 5; }
 
 protected:
     bool DayFactorScalesSpeed() const override { return true; }

@@ -42,3 +42,17 @@ void ApplyPwcTaskParameters(const DString& text, TFormParams& record, bool read_
     record.UseSpeed = fields.Integer(1);
     if (read_reference) record.TaskOption = fields.Integer(2);
 }
+
+DString ParameterField(const DString& typed, const char* fallback) {
+    const char* text = typed.Text() != nullptr ? typed.Text() : "";
+    while (*text == ' ' || *text == '\t') ++text;
+    DString field(text);
+    int length = field.Length();
+    while (length > 0 && (field.CharAt(length - 1) == ' ' || field.CharAt(length - 1) == '\t')) {
+        --length;
+    }
+    field.At(length) = '\0';
+    if (field.IsEmpty()) return DString(fallback);
+    field.ReplaceChar(',', '.');
+    return field;
+}

@@ -43,3 +43,19 @@ void ApplyPwcTaskParameters(const DString& text, TFormParams& record, bool read_
 // datos" when the query cannot be opened.
 bool ReadCompetitionParameterText(TBasedatos_RACE& db, int formula_id, DString& text);
 bool ReadTaskParameterText(TBasedatos_RACE& db, int formula_id, int task_key, DString& text);
+
+// One field of a parameter string from what the user typed: without the
+// blanks around it, a decimal comma written as a point, and fallback when
+// nothing is left (an empty field would vanish in the split and shift the
+// fields after it).
+DString ParameterField(const DString& typed, const char* fallback);
+
+// Stores text as the competition parameters of formula_id (the
+// tblFormulaCompetition row forPk = formula_id, appended when there is none)
+// and makes formula_id the competition's formula (comFormulaID of the first
+// tblCompetition row). Throws "Error al abrir base de datos" when a query
+// cannot be opened.
+void SaveCompetitionParameterText(TBasedatos_RACE& db, int formula_id, const DString& text);
+// Stores text as the task parameters of formula_id for task task_key (the
+// tblFormulaTask row of both, appended when there is none). Throws as above.
+void SaveTaskParameterText(TBasedatos_RACE& db, int formula_id, int task_key, const DString& text);

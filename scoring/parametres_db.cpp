@@ -4,12 +4,16 @@
 
 namespace {
 
-bool ReadFirstText(TBasedatos_RACE& db, const DString& sql, const char* column, DString& text) {
+void OpenOrThrow(TBasedatos_RACE& db, const DString& sql, TRecordSet& record_set) {
     bool ok = false;
     DString error;
-    TRecordSet record_set;
     db.creadata_query(ok, sql, error, &record_set);
     if (!ok) throw "Error al abrir base de datos";
+}
+
+bool ReadFirstText(TBasedatos_RACE& db, const DString& sql, const char* column, DString& text) {
+    TRecordSet record_set;
+    OpenOrThrow(db, sql, record_set);
     if (record_set.Eof()) return false;
     text = record_set.AsString(column);
     return true;
@@ -28,4 +32,45 @@ bool ReadTaskParameterText(TBasedatos_RACE& db, int formula_id, int task_key, DS
     sql << "select * from tblFormulaTask where fotFormulaID=" << formula_id
         << " and tasPk=" << task_key;
     return ReadFirstText(db, sql, "fotParameter", text);
+}
+
+void SaveCompetitionParameterText(TBasedatos_RACE& db, int formula_id, const DString& text) {
+    {
+        TRecordSet competition;
+        OpenOrThrow(db, "select * from tblCompetition", competition);
+        if (!competition.Eof()) {
+            competition.Edit();
+            competition.SetInteger("comFormulaID", formula_id);
+            competition.Post();
+        }
+    }
+    DString sql;
+    sql << "select * from tblFormulaCompetition where forPk=" << formula_id;
+    TRecordSet parameters;
+    OpenOrThrow(db, sql, parameters);
+    if (parameters.Eof()) {
+        parameters.Append();
+        parameters.SetInteger("forPk", formula_id);
+    } else {
+        parameters.Edit();
+    }
+    parameters.SetString("forParameter", text);
+    parameters.Post();
+}
+
+void SaveTaskParameterText(TBasedatos_RACE& db, int formula_id, int task_key, const DString& text) {
+    DString sql;
+    sql << "select * from tblFormulaTask where fotFormulaID=" << formula_id
+        << " and tasPk=" << task_key;
+    TRecordSet parameters;
+    OpenOrThrow(db, sql, parameters);
+    if (parameters.Eof()) {
+        parameters.Append();
+        parameters.SetInteger("fotFormulaID", formula_id);
+        parameters.SetInteger("tasPk", task_key);
+    } else {
+        parameters.Edit();
+    }
+    parameters.SetString("fotParameter", text);
+    parameters.Post();
 }

@@ -333,6 +333,29 @@ TEST_P(RecordSetOn, AppendKeepsAKeyGivenByTheCaller) {
               "0;0;2000");
 }
 
+TEST_P(RecordSetOn, BoundTextsAreComparedAsValuesAndTheRowStaysEditable) {
+    Sql(path_, "INSERT INTO tblAttribute (attPk, attName) VALUES (3, 'Club'), (4, 'O''Neil')");
+    const struct {
+        const char* name;
+        const char* found;
+    } cases[] = {{"Club", "3"}, {"O'Neil", "4"}, {"x' OR '1'='1", ""}, {"club", ""}};
+    for (const auto& c : cases) {
+        TRecordSet rs;
+        rs.Open(*db_, "select * from tblAttribute where attName=?", {TDbValue::Text(c.name)});
+        std::string keys;
+        for (; !rs.Eof(); rs.Next()) keys += rs.AsString("attPk").Text();
+        EXPECT_EQ(keys, c.found) << c.name;
+    }
+    TRecordSet rs;
+    rs.Open(*db_, "select * from tblAttribute where attName=?", {TDbValue::Text("Team")});
+    ASSERT_TRUE(rs.Eof());
+    rs.Append();
+    rs.SetString("attName", "Team");
+    rs.Post();
+    EXPECT_EQ(rs.AsInteger("attPk"), 5);
+    EXPECT_EQ(Sql(path_, "SELECT attName FROM tblAttribute WHERE attPk = 5"), "Team");
+}
+
 struct TReadOnlyCase {
     const char* name;
     const char* sql;

@@ -81,6 +81,8 @@ const std::vector<THostWindow::THostAction>& THostWindow::Actions() {
     static const std::vector<THostAction> actions = {
         {"&File", "&Open competition…", "", false, &THostWindow::OpenCompetitionClick},
         {"&File", "&Quit", "", false, &THostWindow::QuitClick},
+        {"&Competition", "&New…", "Create_Competition", false, &THostWindow::NewCompetitionClick},
+        {"&Competition", "&Edit…", "Create_Competition", true, &THostWindow::EditCompetitionClick},
         {"&Task", "&Score…", "Calcul_formula", true, &THostWindow::ScoreClick},
         {"&Reports", "&Task report…", "Imprimeix_Task", true, &THostWindow::TaskReportClick},
         {"&Reports", "&Competition report…", "Imprimeix_Task", true,
@@ -321,3 +323,21 @@ void THostWindow::TaskReportClick() {
 void THostWindow::CompetitionReportClick() { OpenReportDialog(-1); }
 
 void THostWindow::QuitClick() { close(); }
+
+void THostWindow::NewCompetitionClick() {
+    DString path, message;
+    module_.Create_Competition(path, false, message);
+    // After Cancel the wizard hands back the file it created last, if any.
+    QString created = QString::fromUtf8(path.IsNull() ? "" : path.Text());
+    if (!created.isEmpty() && QFileInfo(created).isFile()) OpenCompetition(created);
+}
+
+void THostWindow::EditCompetitionClick() {
+    QByteArray file = competition_.toUtf8();
+    DString path(file.constData()), message;
+    module_.Create_Competition(path, true, message);
+    if (!message.IsEmpty())
+        QMessageBox::information(this, kTitle, QString::fromUtf8(message.Text()));
+    // The competition's name may have changed.
+    OpenCompetition(competition_);
+}

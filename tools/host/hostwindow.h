@@ -67,6 +67,10 @@ private:
     bool EntryPointPresent(const QString& name) const;
 
     void OpenCompetitionClick();
+    // Competition → New…: the module's wizard in new mode; opens the file it
+    // created. Competition → Edit…: the wizard in edit mode on the open file.
+    void NewCompetitionClick();
+    void EditCompetitionClick();
     void ScoreClick();
     void TaskReportClick();
     void CompetitionReportClick();
