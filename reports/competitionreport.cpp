@@ -308,7 +308,7 @@ void THTMLSystem::SumCompetitionScores(TPCarpeta& carpeta, int task_count,
 bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_path,
                                     TFiltres& filters, const char* report_file, bool team_score,
                                     int best_pilots, bool per_task, int rescore_mode,
-                                    TMonitorProc* monitor, DString& error) {
+                                    TMonitorProc* monitor, DString& error, bool score_all_pilots) {
     const bool no_pilot_filter = NoPilotFilter(filters);
     const bool build_by = HasEntryNamed(filters, "Build by");
 
@@ -341,7 +341,9 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     if (!condition.IsEmpty()) condition_query << " WHERE " << condition;
     DString standings_sql = StandingsQuery(condition);
 
-    if (!RescoreEveryTask(carpeta, database_path, condition, rescore_mode, monitor, task_count))
+    const DString rescore_condition = score_all_pilots ? DString("") : condition;
+    if (!RescoreEveryTask(carpeta, database_path, rescore_condition, rescore_mode, monitor,
+                          task_count))
         return false;
     SumCompetitionScores(carpeta, task_count, tasks.keys, per_task, condition_query);
 
@@ -386,7 +388,7 @@ bool CompetitionReportJob(void* request, DString& message, TMonitorProc* monitor
         TBasedatos_RACE& database;
         ~TCloseAtEnd() { database.Close(); }
     } close_at_end{database};
-    return THTMLSystem::ReportCompetition(carpeta, print.DatabasePath, print.Filters,
-                                          print.ReportFile, print.TeamScore, print.BestPilots,
-                                          print.PerTask, print.RescoreMode, monitor, message);
+    return THTMLSystem::ReportCompetition(
+        carpeta, print.DatabasePath, print.Filters, print.ReportFile, print.TeamScore,
+        print.BestPilots, print.PerTask, print.RescoreMode, monitor, message, ScoreAllPilots);
 }

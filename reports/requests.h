@@ -106,7 +106,8 @@ struct TDatosPrintCompeti {
 
 // Module-wide report settings, kept from one report to the next.
 // "All Pilots" (true) or "Filtered Group" (false): whether a filtered report
-// scores the task over every pilot or over the filtered pilots only.
+// (a task page or the standings) scores its tasks over every pilot or over
+// the filtered pilots only.
 extern bool ScoreAllPilots;
 // tblResult has the column resLeadingScore: the task report shows leading points.
 extern bool HasLeadingScore;
