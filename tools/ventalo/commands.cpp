@@ -3,6 +3,7 @@
 int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
 int RunReport(const TArgs& args);
+int RunPublish(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -17,6 +18,13 @@ const std::vector<TCommand>& Commands() {
          "Rescores and writes a report page with its stylesheet (the task report of the\n"
          "      last --task, else the competition standings); prints the page's path.",
          RunReport},
+        {"publish", "FILE DIR [--pdf] [--best N] [--force]",
+         "Scores every task and writes the whole competition as a results site in DIR:\n"
+         "      index.html, every task page, the overall, nation and team standings\n"
+         "      (teams count their best N pilots); prints the index's path. DIR is\n"
+         "      replaced only once the site is complete; a DIR that publish did not\n"
+         "      write is replaced only with --force.",
+         RunPublish},
     };
     return commands;
 }
