@@ -260,8 +260,14 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
             page_monitor.Start(1);
         }
         DString page_message("");
-        if (!RunPreparedReport(page.report.get(), page_message,
-                               monitor != nullptr ? &page_monitor : nullptr)) {
+        bool written = false;
+        try {
+            written = RunPreparedReport(page.report.get(), page_message,
+                                        monitor != nullptr ? &page_monitor : nullptr);
+        } catch (...) {
+            CurrentExceptionText(page_message);
+        }
+        if (!written) {
             // An empty message: the page stopped because of a cancel.
             if (!page_message.IsEmpty()) {
                 message = page.file.c_str();
