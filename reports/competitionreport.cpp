@@ -342,7 +342,8 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     DString standings_sql = StandingsQuery(condition);
 
     const DString rescore_condition = score_all_pilots ? DString("") : condition;
-    if (!RescoreEveryTask(carpeta, database_path, rescore_condition, rescore_mode, monitor,
+    if (rescore_mode != kKeepStoredScores &&
+        !RescoreEveryTask(carpeta, database_path, rescore_condition, rescore_mode, monitor,
                           task_count))
         return false;
     SumCompetitionScores(carpeta, task_count, tasks.keys, per_task, condition_query);

@@ -89,6 +89,9 @@ struct TDatosPrintTask {
     bool AttributeFilter = false;
 };
 
+// The rescore mode of standings whose tasks are scored already.
+inline constexpr int32_t kKeepStoredScores = 0;
+
 // Request for the competition standings.
 struct TDatosPrintCompeti {
     const char* DatabasePath = nullptr;
@@ -97,6 +100,9 @@ struct TDatosPrintCompeti {
     const char* ReportFile = nullptr;
     TFiltres Filters;
     int32_t BestPilots = 0;
+    // As for a task report; kKeepStoredScores: every task was scored just
+    // before (by its task page), so the standings sum and list the stored
+    // scores without scoring any task again.
     int32_t RescoreMode = 1;
     // "Build by" is ticked and BestPilots is not 0: teams show their best N.
     bool TeamScore = false;

@@ -269,6 +269,21 @@ TEST_F(CompetitionReportTest, StandingsAreGapWhateverTheCompetitionsFormula) {
     EXPECT_EQ(Scores(), gap);
 }
 
+TEST_F(CompetitionReportTest, KeepingStoredScoresSumsThemWithoutScoringAgain) {
+    TDatosPrintCompeti plain;
+    ASSERT_TRUE(Run(plain)) << message_.Text();
+    Sql("UPDATE tblResult SET resScore = 777 WHERE resPk = (SELECT min(resPk) FROM tblResult)");
+    std::string stored = Sql("SELECT group_concat(resScore) FROM tblResult");
+    TDatosPrintCompeti request;
+    request.RescoreMode = kKeepStoredScores;
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    EXPECT_EQ(Sql("SELECT group_concat(resScore) FROM tblResult"), stored);
+    EXPECT_EQ(Sql("SELECT group_concat(pilCompetitionScore) FROM (SELECT pilCompetitionScore"
+                  " FROM tblPilot ORDER BY pilPk)"),
+              SummedTotals());
+    EXPECT_EQ(report_testing::Count(page_, "<td class=\"Contenido\">777</td>"), 1u);
+}
+
 TEST_F(CompetitionReportTest, APageThatCannotBeWrittenLeavesScoresAndTotalsAsTheyWere) {
     std::string before = Scores();
     std::string missing = dir_.File("gone/Arxiu3.htm");

@@ -211,15 +211,34 @@ protected:
     std::set<std::string> beside_;
 };
 
-TEST_F(UnfinishedRunTest, APageThatFailsHalfwayLeavesTheSite) {
-    // The standings are written; the first task page then finds no turnpoints.
-    Sql("DROP TABLE tblTaskTurnpoint");
+struct DamageCase {
+    const char* name;
+    const char* sql;   // what damages the competition file
+    const char* page;  // the page that fails
+};
+
+class DamagedFileTest : public UnfinishedRunTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, APageThatFailsLeavesTheSite) {
+    Sql(GetParam().sql);
     TRun run = Publish(path_ + " " + site_);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("ventalo publish: task-1.html: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string("ventalo publish: ") + GetParam().page + ": "),
+              std::string::npos)
+        << run.err;
     EXPECT_TRUE(run.out.empty());
     ExpectSiteAsBefore();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedFileTest,
+    testing::Values(
+        // The first task page finds no turnpoints.
+        DamageCase{"NoTurnpoints", "DROP TABLE tblTaskTurnpoint", "task-1.html"},
+        // Halfway: every task page is written, the standings cannot sum.
+        DamageCase{"NoPerTaskResults", "DROP VIEW rptPilotCompetitionResultPerTask",
+                   "standings.html"}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PublishCommandTest, AnUnwritableParentLeavesTheSite) {
     // The competition in a folder anyone may write, the site in one that

@@ -150,12 +150,12 @@ std::vector<std::pair<std::string, std::string>> NationsWithPilots() {
     return nations;
 }
 
-// The pages of the site, in the order they are written: the overall
-// standings first, since they store the competition totals that the team
-// standings rank by.
+// The pages of the site, in the order they are written. Each task page
+// scores its task over all pilots with the competition's formula; the
+// standings that follow keep those scores and store the competition totals,
+// which the team standings then rank by.
 void PlanPages(TSite& site, const TCompetitionOutline& outline, const TOptions& options) {
     TSiteBuilder builder(site, outline, options.pdf);
-    site.index.standings = builder.Add("standings", TReportOptions(), "Overall standings");
     for (const TTaskRow& task : outline.tasks) {
         TReportOptions request;
         request.tasks = {task.key};
@@ -164,21 +164,23 @@ void PlanPages(TSite& site, const TCompetitionOutline& outline, const TOptions& 
         site.index.tasks.push_back(row);
         site.task_keys.push_back(task.key);
     }
+    TReportOptions standings;
+    standings.rescore_mode = kKeepStoredScores;
+    site.index.standings = builder.Add("standings", standings, "Overall standings");
     for (const auto& [code, name] : NationsWithPilots()) {
-        TReportOptions request;
+        TReportOptions request = standings;
         request.nation = code;
         site.index.nations.push_back(
             builder.Add("nation-" + SafeName(code), request, name + " (" + code + ")"));
     }
-    TReportOptions by_nation;
+    TReportOptions by_nation = standings;
     by_nation.build_by = "Nation";
     by_nation.best = options.best;
     site.index.teams.push_back(builder.Add("teams-nation", by_nation, "Teams by nation"));
     for (const TAttributeSlot& slot : outline.slots) {
         if (slot.name.empty()) continue;
-        TReportOptions by_attribute;
+        TReportOptions by_attribute = by_nation;
         by_attribute.build_by = slot.name;
-        by_attribute.best = options.best;
         site.index.teams.push_back(
             builder.Add("teams-" + SafeName(slot.name), by_attribute, "Teams by " + slot.name));
     }
