@@ -152,7 +152,7 @@ TEST_F(PublishCommandTest, EveryLinkOfTheSiteResolvesInsideItsFolder) {
     std::string counts = Sql("SELECT tasPilotsLaunched || '/' || tasPilotsGoal FROM tblTask");
     std::string shown;
     static const std::regex row(
-        R"re(Number">(\d+)</td><td class="Contenido Number">(\d+)</td></tr>)re");
+        R"re(data-label="Launched">(\d+)</td><td class="Contenido Number" data-label="In goal">(\d+)</td></tr>)re");
     for (auto it = std::sregex_iterator(index.begin(), index.end(), row);
          it != std::sregex_iterator(); ++it)
         shown += (shown.empty() ? "" : "|") + (*it)[1].str() + "/" + (*it)[2].str();

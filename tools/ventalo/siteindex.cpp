@@ -14,17 +14,28 @@ constexpr const char* kIndexStyle[] = {
     "body { margin: 12px; }",
     ".Site { max-width: 975px; font-family: Arial, Helvetica, sans-serif; font-size: 15px; }",
     ".Site .Title { margin: 8px 0; }",
+    ".Site .Contenido { font-size: 14px; }",
     ".Site h2 { font-size: 18px; margin: 22px 0 8px; }",
     ".Site p { margin: 4px 0; }",
     ".Site img { max-width: 100%; height: auto; }",
-    ".Wide { overflow-x: auto; }",
     ".Site table { border-collapse: collapse; }",
     ".Site th, .Site td { font-size: 14px; padding: 5px 8px; text-align: left; }",
     ".Site td.Number { text-align: right; }",
+    ".Site td.Day { white-space: nowrap; }",
     ".Site ul { margin: 0; padding-left: 20px; }",
-    ".Site li { margin: 6px 0; }",
+    ".Site li { margin: 0 0 6px; }",
     ".Site .Links { columns: 14em; }",
     ".Site .Comentari { font-size: 12px; margin-top: 24px; }",
+    // On a phone each task becomes a card: its name, then its figures.
+    "@media (max-width: 600px) {",
+    "  .Tasks table, .Tasks tbody, .Tasks tr, .Tasks td { display: block; }",
+    "  .Tasks tr:first-child { display: none; }",
+    "  .Tasks tr { border: 1px solid #999; margin-bottom: 8px; padding: 4px 0; }",
+    "  .Tasks td { border: none; padding: 2px 8px; }",
+    "  .Site .Tasks td.Number { text-align: left; }",
+    "  .Tasks td:first-child { font-weight: bold; }",
+    "  .Tasks td[data-label]::before { content: attr(data-label) \": \"; color: #555; }",
+    "}",
     "</style>",
 };
 
@@ -62,21 +73,23 @@ void AppendTaskTable(DString& page, const TSiteIndex& index) {
         AppendLine(page, "<p class=\"Contenido\">The competition has no task yet.</p>");
         return;
     }
-    AppendLine(page, "<div class=\"Wide\">");
+    AppendLine(page, "<div class=\"Tasks\">");
     AppendLine(page, "<table border=1 cellpadding=\"1\" cellspacing=\"0\">");
     AppendLine(page,
                "<tr><th class=\"Cabezera\">Task</th><th class=\"Cabezera\">Date</th>"
                "<th class=\"Cabezera\">Type</th><th class=\"Cabezera\">Distance</th>"
                "<th class=\"Cabezera\">Launched</th><th class=\"Cabezera\">In goal</th></tr>");
     for (const TSiteTask& task : index.tasks) {
-        AppendLine(page, "<tr><td class=\"Contenido\">" + Link(task.page, index.with_pdf) +
-                             "</td><td class=\"Contenido\">" + Escaped(task.date) +
-                             "</td><td class=\"Contenido\">" + Escaped(task.type) +
-                             "</td><td class=\"Contenido Number\">" + Kilometres(task.distance_km) +
-                             "</td><td class=\"Contenido Number\">" +
-                             std::to_string(task.launched) +
-                             "</td><td class=\"Contenido Number\">" + std::to_string(task.in_goal) +
-                             "</td></tr>");
+        AppendLine(
+            page, "<tr><td class=\"Contenido\">" + Link(task.page, index.with_pdf) +
+                      "</td><td class=\"Contenido Day\" data-label=\"Date\">" + Escaped(task.date) +
+                      "</td><td class=\"Contenido\" data-label=\"Type\">" + Escaped(task.type) +
+                      "</td><td class=\"Contenido Number\" data-label=\"Distance\">" +
+                      Kilometres(task.distance_km) +
+                      "</td><td class=\"Contenido Number\" data-label=\"Launched\">" +
+                      std::to_string(task.launched) +
+                      "</td><td class=\"Contenido Number\" data-label=\"In goal\">" +
+                      std::to_string(task.in_goal) + "</td></tr>");
     }
     AppendLine(page, "</table>");
     AppendLine(page, "</div>");
