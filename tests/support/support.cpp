@@ -1,8 +1,10 @@
 #include "support/support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -14,7 +16,8 @@ TempDir::TempDir() {
     std::random_device random;
     auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        path_ = base / ("ventalo-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+        path_ =
+            base / ("ventalo-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
         if (std::filesystem::create_directory(path_)) break;
     }
 }
@@ -48,7 +51,8 @@ CommaLocale::CommaLocale() {
             if (active_) return;
         }
     }
-    ADD_FAILURE() << "no locale with a decimal comma is installed (scripts/setup.sh generates de_DE.UTF-8)";
+    ADD_FAILURE()
+        << "no locale with a decimal comma is installed (scripts/setup.sh generates de_DE.UTF-8)";
 }
 
 CommaLocale::~CommaLocale() { std::setlocale(LC_ALL, "C"); }
@@ -63,6 +67,19 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
+}
+
+CommandRun RunCommand(const std::string& command_line, const std::string& err_file) {
+    CommandRun run;
+    FILE* pipe = popen((command_line + " 2>" + err_file).c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadFile(err_file);
+    return run;
 }
 
 }  // namespace testing_support

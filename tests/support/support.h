@@ -49,6 +49,16 @@ private:
     bool active_ = false;
 };
 
+// What a program run through the shell printed and how it ended.
+struct CommandRun {
+    int status = -1;  // the exit code; -1 when the program did not exit
+    std::string out;
+    std::string err;
+};
+
+// Runs command_line with the shell, its stderr sent to err_file and read back.
+CommandRun RunCommand(const std::string& command_line, const std::string& err_file);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 

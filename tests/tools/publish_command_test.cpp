@@ -29,11 +29,7 @@ namespace {
 
 using testing_support::ReadFile;
 
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using TRun = testing_support::CommandRun;
 
 // Every file below folder (the marker included) and its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
@@ -67,17 +63,7 @@ protected:
     static std::string Tool() { return std::string(VENTALO_BUILD_DIR) + "/ventalo"; }
 
     TRun Command(const std::string& command_line) {
-        std::string err_file = dir_.File("stderr.txt");
-        TRun run;
-        FILE* pipe = popen((command_line + " 2>" + err_file).c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-        int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = ReadFile(err_file);
-        return run;
+        return testing_support::RunCommand(command_line, dir_.File("stderr.txt"));
     }
 
     TRun Publish(const std::string& args) { return Command(Tool() + " publish " + args); }
@@ -130,8 +116,8 @@ TEST_F(PublishCommandTest, EveryLinkOfTheSiteResolvesInsideItsFolder) {
     // standings and the team standings by nation and by each attribute.
     std::set<std::string> expected{"index.html",      "standings.html",  "teams-nation.html",
                                    "teams-Club.html", "teams-Team.html", "teams-Class.html"};
-    for (const std::string& key : {"1", "2", "3", "4", "5"})
-        expected.insert("task-" + key + ".html");
+    for (const char* key : {"1", "2", "3", "4", "5"})
+        expected.insert(std::string("task-") + key + ".html");
     std::string codes =
         Sql("SELECT DISTINCT natCode3 FROM tblNation JOIN tblOrigin USING (natPk)"
             " JOIN tblPilot USING (oriPk)");
@@ -175,7 +161,7 @@ TEST_F(PublishCommandTest, PagesAreWhatReportWritesForTheSameRequests) {
                             {"teams-nation.html", "--build-by Nation --best 2"},
                             {"teams-Club.html", "--build-by Club --best 2"},
                             {"teams-Class.html", "--build-by Class --best 2"}};
-    for (const std::string& key : {"1", "2", "3", "4", "5"})
+    for (const char* key : {"1", "2", "3", "4", "5"})
         cases.push_back({"task-" + std::string(key) + ".html", std::string("--task ") + key});
     fs::create_directory(dir_.File("alone"));
     for (const Case& c : cases) {

@@ -353,16 +353,4 @@ int Run(const TArgs& args) {
 
 }  // namespace
 
-int RunPublish(const TArgs& args) {
-    try {
-        return Run(args);
-    } catch (const TToolRefusal& refusal) {
-        ModuleDatabase().Close();
-        std::fprintf(stderr, "ventalo publish: %s\n", refusal.text.c_str());
-        return refusal.code;
-    } catch (const Exception& e) {
-        ModuleDatabase().Close();
-        std::fprintf(stderr, "ventalo publish: %s\n", e.Message().Text());
-        return 1;
-    }
-}
+int RunPublish(const TArgs& args) { return RunRefusing("publish", Run, args); }

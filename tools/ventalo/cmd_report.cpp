@@ -151,16 +151,4 @@ int Run(const TArgs& args) {
 
 }  // namespace
 
-int RunReport(const TArgs& args) {
-    try {
-        return Run(args);
-    } catch (const TToolRefusal& refusal) {
-        ModuleDatabase().Close();
-        std::fprintf(stderr, "ventalo report: %s\n", refusal.text.c_str());
-        return refusal.code;
-    } catch (const Exception& e) {
-        ModuleDatabase().Close();
-        std::fprintf(stderr, "ventalo report: %s\n", e.Message().Text());
-        return 1;
-    }
-}
+int RunReport(const TArgs& args) { return RunRefusing("report", Run, args); }

@@ -1,11 +1,13 @@
 #include "tools/ventalo/reportrequest.h"
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/exception.h"
 #include "db/database.h"
 #include "reports/competitionreport.h"
 #include "reports/pagewriter.h"
@@ -203,6 +205,20 @@ bool ResultsHaveLeadingScore() {
 }
 
 }  // namespace
+
+int RunRefusing(const char* name, int (*body)(const TArgs& args), const TArgs& args) {
+    try {
+        return body(args);
+    } catch (const TToolRefusal& refusal) {
+        ModuleDatabase().Close();
+        std::fprintf(stderr, "ventalo %s: %s\n", name, refusal.text.c_str());
+        return refusal.code;
+    } catch (const Exception& e) {
+        ModuleDatabase().Close();
+        std::fprintf(stderr, "ventalo %s: %s\n", name, e.Message().Text());
+        return 1;
+    }
+}
 
 TCompetitionOutline ReadCompetitionOutline() {
     TCompetitionOutline outline;

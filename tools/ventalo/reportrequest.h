@@ -18,6 +18,7 @@
 #include "db/recordset.h"
 #include "jobs/monitor.h"
 #include "reports/requests.h"
+#include "tools/ventalo/commands.h"
 
 // A refusal: the text goes to stderr after the command's name, and the
 // command exits with the code (2: the arguments themselves are wrong; 1: they
@@ -26,6 +27,11 @@ struct TToolRefusal {
     std::string text;
     int code;
 };
+
+// Runs a command's body: a TToolRefusal or an Exception it throws closes the
+// module's database and goes to stderr as "ventalo NAME: text"; returns the
+// exit code.
+int RunRefusing(const char* name, int (*body)(const TArgs& args), const TArgs& args);
 
 // What the page should show, as the report filter dialog's boxes say it.
 struct TReportOptions {
