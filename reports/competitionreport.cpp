@@ -68,7 +68,7 @@ void ValueCell(DString& page, const DString& value, const char* suffix = "") {
 
 TTaskList AppendTaskList(DString& page, TPCarpeta& carpeta) {
     page << "<table border=1 cellpadding=\"1\" cellspacing=\"0\">" << kCrLf;
-    page << "<td class=\"Contenido\">" << kCrLf;
+    page << "<tr>" << kCrLf;
     page << "<th class=\"Cabezera\">Task</th>" << kCrLf;
     page << "<th class=\"Cabezera\">Name</th>" << kCrLf;
     page << "<th class=\"Cabezera\">Distance</th>" << kCrLf;
@@ -112,7 +112,7 @@ void AppendStandingsHeader(DString& page, bool teams, int task_count) {
 // Rescores the tasks one by one; false when the monitor asks to cancel
 // (the caller's transaction then takes back what was written).
 bool RescoreEveryTask(TPCarpeta& carpeta, const char* database_path, const DString& condition,
-                      int rescore_mode, TMonitorProc* monitor, int task_count) {
+                      int formula_id, int rescore_mode, TMonitorProc* monitor, int task_count) {
     if (monitor != nullptr) monitor->Start(task_count);
     TRecordSet tasks;
     OpenRegisteredQuery(carpeta, "tblTask", "SELECT * FROM tblTask;", tasks);
@@ -129,8 +129,7 @@ bool RescoreEveryTask(TPCarpeta& carpeta, const char* database_path, const DStri
         query << " ((tblResult.tasPk)=" << task_key << ")" << kRescoreOrder;
         TFormParams params;
         if (rescore_mode == 1) {
-            // The standings are GAP standings whatever the competition's formula.
-            THTMLSystem::Calcul_formula_RACE(database_path, 1, task_key, query, params);
+            THTMLSystem::Calcul_formula_RACE(database_path, formula_id, task_key, query, params);
         } else {
             TPCarpeta gap_carpeta;
             CalculGapTask(gap_carpeta, task_key, params, condition);
@@ -312,13 +311,18 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     const bool no_pilot_filter = NoPilotFilter(filters);
     const bool build_by = HasEntryNamed(filters, "Build by");
 
-    // Every score and total the run writes is kept only when the page is written.
+    // The scores and totals the run writes are kept only when the page is
+    // written, and only when every pilot was rescored (or nobody was): the
+    // figures of a filtered group stand on its page alone.
     TTransaction transaction(ModuleDatabase());
 
     DString page("");
     TRecordSet competition;
     OpenRegisteredQuery(carpeta, "tblCompetition", "SELECT * FROM tblCompetition;", competition);
     DString name = competition.AsString("comName");
+    // A competition without a stored formula is scored with GAP.
+    const int formula_id =
+        competition.IsNull("comFormulaID") ? 1 : competition.AsInteger("comFormulaID");
     AppendPageHead(page, name);
     page << "<H1 class=\"Title\">";
     AppendEscaped(page, name);
@@ -343,8 +347,8 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
 
     const DString rescore_condition = score_all_pilots ? DString("") : condition;
     if (rescore_mode != kKeepStoredScores &&
-        !RescoreEveryTask(carpeta, database_path, rescore_condition, rescore_mode, monitor,
-                          task_count))
+        !RescoreEveryTask(carpeta, database_path, rescore_condition, formula_id, rescore_mode,
+                          monitor, task_count))
         return false;
     SumCompetitionScores(carpeta, task_count, tasks.keys, per_task, condition_query);
 
@@ -375,7 +379,7 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
         error << report_file;
         return false;
     }
-    transaction.Commit();
+    if (rescore_condition.IsEmpty()) transaction.Commit();
     if (!PreviewMode) PrintReportFile(report_file);
     return true;
 }

@@ -159,7 +159,7 @@ void THTMLSystem::AttributeGroups(int32_t attributeKey, int32_t slot, TGrup& gro
         int32_t v = values.AsInteger("avaPk");
         DString sql = kAttributePilotsQuery;
         sql << " WHERE " << column << "=" << v << extra
-            << " ORDER BY tblPilot.pilCompetitionPlace;";
+            << " ORDER BY tblPilot.pilCompetitionScore DESC, tblPilot.pilPk;";
         TRecordSet pilots;
         OpenRegisteredQuery(queries, "Result", sql, pilots);
         TTeamTotals totals = SumTeam(pilots, column.Text(), v, bestPilots);

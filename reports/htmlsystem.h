@@ -30,7 +30,8 @@ public:
     // ---------------------------------------------------------------------
 
     // The standard results query: every result row with its pilot, origin,
-    // glider, task and place; no WHERE, no ORDER BY.
+    // glider, task and place; no WHERE, no ORDER BY. Over the module's open
+    // database it names only the leading columns its tblResult has.
     static DString ResultsQuery();
 
     // Appends the header of the task report's results table; the "P Lead."
@@ -41,7 +42,9 @@ public:
     // The report builders (reports/taskreport.cpp, competitionreport.cpp).
     // They run on the report worker with the module's database open, write
     // their scores in one transaction that is kept only when the page has
-    // been written, and throw Exception when a query fails.
+    // been written and the rescoring covered every pilot of each task (a
+    // filtered group's scores show on its page and are then rolled back),
+    // and throw Exception when a query fails.
     // ---------------------------------------------------------------------
 
     // Rescores the task of the last "per task" entry (over every pilot of the
@@ -62,13 +65,15 @@ public:
                            TMonitorProc* monitor, DString& error, bool score_all_pilots,
                            int rows_per_page, bool has_leading_score);
 
-    // Rescores every task with GAP (rescore mode 1) or the filtered GAP
-    // rescoring (other modes; none with kKeepStoredScores), stores every
-    // pilot's competition total and writes the standings page to report_file: task list, one row
-    // per pilot (or the team standings of a "Build by" set). Returns false as ReportTask does. With
-    // score_all_pilots a filtered page still scores every task over all its pilots, so the pilots
-    // it lists show their official points; without it the tasks are scored over the filtered pilots
-    // alone.
+    // Rescores every task with the competition's formula (rescore mode 1;
+    // GAP when the competition names none), the filtered GAP rescoring (other
+    // modes) or not at all (kKeepStoredScores), stores every pilot's
+    // competition total and writes the standings page to report_file: task
+    // list, one row per pilot (or the team standings of a "Build by" set).
+    // Returns false as ReportTask does. With score_all_pilots a filtered page
+    // still scores every task over all its pilots, so the pilots it lists
+    // show their official points; without it the tasks are scored over the
+    // filtered pilots alone.
     static bool ReportCompetition(TPCarpeta& carpeta, const char* database_path, TFiltres& filters,
                                   const char* report_file, bool team_score, int best_pilots,
                                   bool per_task, int rescore_mode, TMonitorProc* monitor,
@@ -117,7 +122,7 @@ public:
 
     // Fills `groups` with one team per value of attribute `attributeKey`,
     // held in pilot slot `slot` (1 to 4), with the totals of its pilots (best
-    // `bestPilots` by competition place counted; 0: all), sorted. With a
+    // `bestPilots` by competition total counted; 0: all), sorted. With a
     // clause count above 1 the team members are restricted by the first
     // `clauseCount` entries of `filters`. A slot outside 1 to 4 is refused
     // with an Exception before anything is read.

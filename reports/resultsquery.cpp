@@ -2,11 +2,16 @@
 // query: every result row with its pilot, the pilot's origin and glider, the
 // task and the place, without WHERE or ORDER BY) and the header of the task
 // report's results table.
+#include "api/module.h"
+#include "db/database.h"
 #include "reports/htmlsystem.h"
 #include "reports/pagewriter.h"
 #include "scoring/tablas.h"
 
-DString THTMLSystem::ResultsQuery() { return kResultsQuery; }
+DString THTMLSystem::ResultsQuery() {
+    if (!ModuleLoaded()) return kResultsQuery;
+    return StandardResultsQuery(ModuleDatabase());
+}
 
 void THTMLSystem::ResultsTableHeader(DString& text, bool with_leading) {
     text << "<table width=\"975\" border=1 cellpadding=\"1\" cellspacing=\"0\">" << kCrLf;

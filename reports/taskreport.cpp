@@ -339,7 +339,9 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     const int task_key = task->Item;
     const bool build_by = LastEntryNamed(filters, "Build by") != nullptr;
 
-    // Every score the run writes is kept only when the page is written.
+    // The scores the run writes are kept only when the page is written, and
+    // only when they are official: a rescoring of a filtered group shows its
+    // figures on the page and is then taken back.
     TTransaction transaction(ModuleDatabase());
 
     DString condition("");
@@ -347,6 +349,7 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     int32_t last_task = -1;
     BuildFilter(filters, condition, task_count, best_pilots, groups, true, last_task);
     DString caption = FilterCaption(filters, score_all_pilots);
+    const bool scores_every_pilot = caption.IsEmpty() || (rescore_mode == 1 && score_all_pilots);
     DString task_clause("((tblResult.tasPk)=");
     task_clause << task_key << ")";
 
@@ -451,7 +454,7 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
         error << report_file;
         return false;
     }
-    transaction.Commit();
+    if (scores_every_pilot) transaction.Commit();
     if (!PreviewMode) PrintReportFile(report_file);
     return true;
 }

@@ -1,6 +1,7 @@
 // Team tables: the task report's team table and the competition report's
 // team standings.
 #include <map>
+#include <vector>
 
 #include "base/exception.h"
 #include "db/recordset.h"
@@ -12,8 +13,9 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 constexpr const char* kEmptyCell = "<td>&nbsp;</td>\r\n";
+// Pilots with equal totals and first names keep their rows together.
 constexpr const char* kMembersOrder =
-    " ORDER BY pilCompetitionScore DESC, tblPilot.pilFirstName, tasPk ASC;";
+    " ORDER BY pilCompetitionScore DESC, tblPilot.pilFirstName, tblPilot.pilPk, tasPk ASC;";
 
 // natPk -> one text column of the nation rows.
 std::map<int32_t, DString> NationColumn(TRecordSet& nations, const char* column) {
@@ -66,19 +68,39 @@ void RequireAttributeSlot(int32_t slot) {
     }
 }
 
-// Writes one pilot's task cells, each from its own record, and leaves the
-// record set on the next pilot's first record. Cells beyond the last record
-// are written empty.
-void TaskCells(TRecordSet& members, DString& page, int32_t taskCount, const char* cellStart,
-               bool allTasksScored, const DString& unscoredTaskKey) {
-    for (int32_t t = 0; t < taskCount; ++t) {
-        if (members.Eof()) {
-            page << cellStart << "&nbsp;</td>" << kEol;
-            continue;
+// The task keys of the standings' columns T1 to Tn, in the order of the
+// task list; a column beyond the tasks of the file has key 0 (no task).
+std::vector<int32_t> TaskColumns(int32_t taskCount) {
+    std::vector<int32_t> keys;
+    TRecordSet tasks;
+    OpenQuery("SELECT * FROM tblTask;", tasks);
+    for (tasks.First(); !tasks.Eof() && static_cast<int32_t>(keys.size()) < taskCount;
+         tasks.Next()) {
+        keys.push_back(tasks.AsInteger("tasPk"));
+    }
+    if (taskCount > 0) keys.resize(taskCount, 0);
+    return keys;
+}
+
+// Writes one pilot's task cells: the pilot's records follow one another from
+// the current one, and each goes under the column of its task; a task
+// without a record gets an empty cell. Leaves the record set on the next
+// pilot's first record.
+void TaskCells(TRecordSet& members, DString& page, const std::vector<int32_t>& columns,
+               const char* cellStart, bool allTasksScored, const DString& unscoredTaskKey) {
+    std::map<int32_t, DString> cells;
+    int32_t pilot = members.AsInteger("pilPk");
+    do {
+        if (!members.AsString("tasPk").IsEmpty()) {
+            cells.emplace(members.AsInteger("tasPk"),
+                          TaskCellValue(members, allTasksScored, unscoredTaskKey));
         }
-        page << cellStart << TaskCellValue(members, allTasksScored, unscoredTaskKey) << "</td>"
-             << kEol;
         members.Next();
+    } while (!members.Eof() && members.AsInteger("pilPk") == pilot);
+    for (int32_t key : columns) {
+        auto found = cells.find(key);
+        page << cellStart << (found == cells.end() ? DString("&nbsp;") : found->second) << "</td>"
+             << kEol;
     }
 }
 
@@ -222,6 +244,7 @@ void THTMLSystem::TeamStandings(TPCarpeta& queries, const TGrup& groups, const T
     }
 
     std::map<int32_t, DString> nationNames = NationColumn(nations, "natName");
+    const std::vector<int32_t> columns = TaskColumns(taskCount);
     for (int g = 0; g < groups.Count(); ++g) {
         const TSubgrup& team = groups[g];
         page << "<tr>" << kEol << "<th  class=\"Cabezera\">" << g + 1 << "</th>" << kEol
@@ -257,10 +280,9 @@ void THTMLSystem::TeamStandings(TPCarpeta& queries, const TGrup& groups, const T
                  << EscapeHtmlText(Lookup(nationNames, members.AsInteger("natPk"))) << "</td>"
                  << kEol;
             DString total = members.AsString("pilCompetitionScore");
-            TaskCells(members, page, taskCount, "<td class=\"Contenido\">", allTasksScored,
+            TaskCells(members, page, columns, "<td class=\"Contenido\">", allTasksScored,
                       unscoredTaskKey);
             page << "<td class=\"Contenido\">" << total << "</td>" << kEol << "</tr>" << kEol;
-            if (taskCount <= 0) members.Next();
         }
     }
 }
@@ -271,6 +293,7 @@ void THTMLSystem::GroupMemberRows(TPCarpeta& queries, const TGrup& groups, const
                                   bool noPilotFilter) {
     if (!byNation) RequireAttributeSlot(slot);
     bool pilotFilter = !noPilotFilter;
+    const std::vector<int32_t> columns = TaskColumns(taskCount);
     for (int g = 0; g < groups.Count(); ++g) {
         const TSubgrup& team = groups[g];
         page << "<tr>" << kEol << "<td><b>" << g + 1 << "</b></td>" << kEol << "<td><b>"
@@ -310,9 +333,8 @@ void THTMLSystem::GroupMemberRows(TPCarpeta& queries, const TGrup& groups, const
             code.Close();
 
             DString total = members.AsString("pilCompetitionScore");
-            TaskCells(members, page, taskCount, "<td>", allTasksScored, unscoredTaskKey);
+            TaskCells(members, page, columns, "<td>", allTasksScored, unscoredTaskKey);
             page << "<td>" << total << "</td>" << kEol << "</tr>" << kEol;
-            if (taskCount <= 0) members.Next();
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "db/recordset.h"
 #include "reports/reportquery.h"
 #include "scoring/gapcore.h"
+#include "scoring/rounding.h"
+#include "scoring/tablas.h"
 
 namespace {
 
@@ -39,6 +41,12 @@ const char* const kFilteredResultsQuery =
     "tblPilot.gliPk) ON tblManufacturer.manPk = tblGlider.manPk) ON tblOrigin.oriPk = "
     "tblPilot.oriPk) RIGHT JOIN tblResult ON tblPilot.pilPk = tblResult.pilPk";
 
+// The time of day of a date-time. Competition files hold start and arrival
+// times either as times of day or with their date; every time of one task
+// lies on the task's day, and the constants of the rescoring (earliest start
+// 1 day, 23:59:59) are times of day, so the rescoring works on those alone.
+TDateTime TimeOfDay(TDateTime t) { return t - std::floor(t); }
+
 // The start of the speed section of a task, read once per task of the run.
 class TStartOpenings {
 public:
@@ -51,7 +59,7 @@ public:
         TRecordSet task;
         OpenQuery(sql, task);
         task.First();
-        TDateTime open = task.Eof() ? 0 : task.AsDateTime("tasSSOpen");
+        TDateTime open = task.Eof() ? 0 : TimeOfDay(task.AsDateTime("tasSSOpen"));
         openings_.emplace(taskKey, open);
         return open;
     }
@@ -63,8 +71,8 @@ private:
 TCorePilot CorePilotOf(const TRecordSet& row, TDateTime open) {
     DString status = row.AsString("resStatus");
     bool goal = status == "GOAL";
-    TDateTime ssTime = row.AsDateTime("resSSTime");
-    TDateTime esTime = row.AsDateTime("resESTime");
+    TDateTime ssTime = TimeOfDay(row.AsDateTime("resSSTime"));
+    TDateTime esTime = TimeOfDay(row.AsDateTime("resESTime"));
 
     TCorePilot p;
     p.pilotKey = row.AsInteger("pilPk");
@@ -78,7 +86,8 @@ TCorePilot CorePilotOf(const TRecordSet& row, TDateTime open) {
     p.startTime = ssTime;
     p.arrival = startedBeforeOpening && esTime < open ? kEndOfDay : esTime;
     p.area = goal ? (esTime - ssTime) * 0.5 * p.distance : -1;
-    p.leadingCoeff = row.AsFloat("resLeadingCoeff");
+    // Files from before the leading points have no coefficients.
+    p.leadingCoeff = row.HasField("resLeadingCoeff") ? row.AsFloat("resLeadingCoeff") : 0;
     return p;
 }
 
@@ -88,8 +97,8 @@ void CountRow(const TRecordSet& row, TFormParams& s) {
     if (status == "DNF") s.NumDNF += 1;
     if (status == "ABS" || status == "DF" || status == "NYP") s.NumABS += 1;
     if (status != "GOAL") return;
-    TDateTime ssTime = row.AsDateTime("resSSTime");
-    TDateTime esTime = row.AsDateTime("resESTime");
+    TDateTime ssTime = TimeOfDay(row.AsDateTime("resSSTime"));
+    TDateTime esTime = TimeOfDay(row.AsDateTime("resESTime"));
     if (ssTime < s.FirstStartTime) s.FirstStartTime = ssTime;
     if (esTime < s.FirstESTime) {
         s.FirstESTime = esTime;
@@ -97,6 +106,24 @@ void CountRow(const TRecordSet& row, TFormParams& s) {
         pilot << "(" << row.AsString("pilFirstName") << " " << row.AsString("pilLastName") << ")";
         s.FirstESPilot = pilot;
     }
+}
+
+// A record's points as stored: rounded as the GAP formula rounds them, each
+// part to task-score decimals and the total, the sum of the rounded parts,
+// to a whole number.
+struct TStoredPoints {
+    double leading, speed, distance, arrival, total;
+};
+
+TStoredPoints StoredPointsOf(const TCorePilot& p) {
+    TStoredPoints points;
+    points.leading = RoundByKind(p.leadingPoints, kRoundTaskScore);
+    points.speed = RoundByKind(p.speedPoints, kRoundTaskScore);
+    points.distance = RoundByKind(p.distancePoints, kRoundTaskScore);
+    points.arrival = RoundByKind(p.arrivalPoints, kRoundTaskScore);
+    points.total = RoundByKind(points.distance + points.speed + points.leading + points.arrival,
+                               kRoundTaskScoreTotal);
+    return points;
 }
 
 // Hours and minutes of a time span, the seconds (rounded) left out.
@@ -122,6 +149,8 @@ bool CalculGapTask(TPCarpeta& folders, int32_t taskKey, TFormParams& statistics,
     // alternatives inside the filter cannot widen it): the core must see one
     // task only.
     DString sql = kFilteredResultsQuery;
+    if (!ResultTableHas(ModuleDatabase(), "resLeadingCoeff"))
+        sql.Replace(", tblResult.resLeadingCoeff", "");
     sql << " WHERE ";
     if (!filter.IsEmpty()) {
         // This query also joins tblNation, so the filter's bare nation column
@@ -161,12 +190,13 @@ bool CalculGapTask(TPCarpeta& folders, int32_t taskKey, TFormParams& statistics,
             if (results.AsInteger("tasPk") != taskKey) continue;
             const TCorePilot* p = FindCorePilot(results.AsInteger("pilPk"));
             if (p == nullptr) continue;
+            TStoredPoints points = StoredPointsOf(*p);
             results.Edit();
-            results.SetFloat("resDepartureScore", p->leadingPoints);
-            results.SetFloat("resSpeedScore", p->speedPoints);
-            results.SetFloat("resDistanceScore", p->distancePoints);
-            results.SetFloat("resScore", p->total);
-            results.SetFloat("resArrivalScore", p->arrivalPoints);
+            results.SetFloat("resDepartureScore", points.leading);
+            results.SetFloat("resSpeedScore", points.speed);
+            results.SetFloat("resDistanceScore", points.distance);
+            results.SetFloat("resScore", points.total);
+            results.SetFloat("resArrivalScore", points.arrival);
             results.Post();
         }
         transaction.Commit();

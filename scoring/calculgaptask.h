@@ -19,7 +19,10 @@
 // with the task's counts, validities, weights and available points.
 //
 // Only rows of task `taskKey` are read and written, whatever the filter
-// holds. The points are written in one transaction: when the core refuses
+// holds. Start and arrival times count by their time of day, so files that
+// store them with their date score as files that store times of day. The
+// points are stored rounded as the GAP formula rounds them (parts to
+// thousandths, totals whole). The points are written in one transaction: when the core refuses
 // the task (nobody flew, no distance...) or anything fails, no score in the
 // database changes. Returns true when the task was scored. Throws Exception
 // when a query fails or taskKey is not a task key (0 or less).

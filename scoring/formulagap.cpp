@@ -2,10 +2,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "scoring/gapequations.h"
 #include "scoring/parametres.h"
 #include "scoring/rounding.h"
+
+namespace {
+
+// Places at the end of the speed section by arrival time, whatever the order
+// of the rows: earliest first, equal times share a place and the next time
+// takes the place after all of them (1, 2, 2, 4). Pilots who did not reach
+// it, or have no arrival time, get 0.
+void PlaceArrivals(TTablaResultRace& results) {
+    auto arrived = [](const TRegistroTablaResult& r) { return r.resReachedES && r.resESTime != 0; };
+    std::vector<TDateTime> times;
+    int count = results.Count();
+    for (int i = 0; i < count; ++i) {
+        if (arrived(results[i])) times.push_back(results[i].resESTime);
+    }
+    std::sort(times.begin(), times.end());
+    for (int i = 0; i < count; ++i) {
+        TRegistroTablaResult& r = results[i];
+        r.resPlaceES = 0;
+        if (!arrived(r)) continue;
+        auto earlier = std::lower_bound(times.begin(), times.end(), r.resESTime) - times.begin();
+        r.resPlaceES = static_cast<int32_t>(earlier) + 1;
+    }
+}
+
+}  // namespace
 
 void TFormulaGAP::ClearStatistics(TFormParams& params) { ClearStatisticBlock(params); }
 
@@ -193,26 +219,7 @@ void TFormulaGAP::ComputePilots(int task, TTablaTasksRace& tasks, TTablaResultRa
     TGapVersion version = GapVersionOf(p.GapVersion);
     int count = results.Count();
 
-    // Places at the end of the speed section follow the order of the rows;
-    // equal consecutive times share a place.
-    int32_t arrived = 0;
-    int32_t previous_place = 1;
-    double previous_time = (23 * 3600 + 59 * 60 + 59) / 86400.0;
-    for (int i = 0; i < count; ++i) {
-        TRegistroTablaResult& r = results[i];
-        if (r.resReachedES && r.resESTime != 0) {
-            ++arrived;
-            if (r.resESTime == previous_time) {
-                r.resPlaceES = previous_place;
-            } else {
-                r.resPlaceES = arrived;
-                previous_time = r.resESTime;
-                previous_place = arrived;
-            }
-        } else {
-            r.resPlaceES = 0;
-        }
-    }
+    PlaceArrivals(results);
 
     int32_t last_bin = table.empty() ? 0 : static_cast<int32_t>(table.size()) - 1;
     double sum = 0;

@@ -123,12 +123,22 @@ public:
 // builders append their own clauses to it.
 extern const char* const kResultsQuery;
 
+// Whether db's tblResult has the column; true when db cannot tell (not open,
+// or tblResult unreadable), so that a query naming it reports the failure.
+bool ResultTableHas(TBasedatos_RACE& db, const char* column);
+
+// kResultsQuery over the columns db's tblResult has: files from before the
+// leading points lack resLeadingCoeff and resLeadingScore, and the query then
+// leaves them out (their rows load with -1 there). The full text when db is
+// not open or its tblResult cannot be read (the query itself then fails).
+DString StandardResultsQuery(TBasedatos_RACE& db);
+
 // Appends the rows of task task_key. Throws "Error al abrir base de datos"
 // when the query cannot be opened; error receives the engine's message.
 void LoadTasks(TTablaTasksRace& tasks, DString& error, TBasedatos_RACE& db, int task_key);
 
-// Appends the result rows of query, or, when query is empty, of the standard
-// results query restricted to task task_key. The leading columns are read
+// Appends the result rows of query, or, when query is empty, of
+// StandardResultsQuery(db) restricted to task task_key. The leading columns are read
 // only when the record set has them. Throws "Error al abrir base de datos"
 // when the query cannot be opened.
 void LoadResults(TTablaResultRace& results, int task_key, DString query, DString& error,

@@ -185,6 +185,23 @@ void WriteResult(TRecordSet& rs, const TRegistroTablaResult& r, bool has_coeff, 
 
 }  // namespace
 
+bool ResultTableHas(TBasedatos_RACE& db, const char* column) {
+    if (!db.IsOpen()) return true;
+    // Only the column list is wanted, not the rows.
+    TRecordSet rs;
+    bool ok = false;
+    DString error;
+    db.creadata_query(ok, "select * from tblResult where 0 = 1", error, &rs);
+    return !ok || rs.HasField(column);
+}
+
+DString StandardResultsQuery(TBasedatos_RACE& db) {
+    DString sql(kResultsQuery);
+    if (!ResultTableHas(db, "resLeadingCoeff")) sql.Replace(", tblResult.resLeadingCoeff", "");
+    if (!ResultTableHas(db, "resLeadingScore")) sql.Replace(", tblResult.resLeadingScore", "");
+    return sql;
+}
+
 void LoadTasks(TTablaTasksRace& tasks, DString& error, TBasedatos_RACE& db, int task_key) {
     DString sql;
     sql << "select * from tblTask where taspk=" << task_key << " order by taspk";
@@ -206,7 +223,7 @@ void LoadResults(TTablaResultRace& results, int task_key, DString query, DString
                  TBasedatos_RACE& db) {
     DString sql;
     if (query.IsEmpty()) {
-        sql << kResultsQuery << " where tblResult.tasPk=" << task_key;
+        sql << StandardResultsQuery(db) << " where tblResult.tasPk=" << task_key;
     } else {
         sql = query;
     }

@@ -22,10 +22,12 @@ protected:
         MakeDemo();
     }
 
-    TRun Report(const std::string& args) {
-        return testing_support::RunCommand(
-            std::string(VENTALO_BUILD_DIR) + "/ventalo report " + path_ + " " + args,
-            dir_.File("stderr.txt"));
+    TRun Report(const std::string& args) { return Ventalo("report " + path_ + " " + args); }
+
+    // Runs the tool with args.
+    TRun Ventalo(const std::string& args) {
+        return testing_support::RunCommand(std::string(VENTALO_BUILD_DIR) + "/ventalo " + args,
+                                           dir_.File("stderr.txt"));
     }
 
     bool AnyPage() {
@@ -65,6 +67,54 @@ TEST_F(ReportCommandTest, WithoutTaskTheCompetitionStandingsUnderTheDialogsName)
     EXPECT_TRUE(number >= 0 && number <= 999);
     EXPECT_EQ(name.substr(name.size() - 4), ".htm");
     EXPECT_EQ(Count(ReadFile(page), "<th width=\"5%\" class=\"Cabezera\">T5</th>"), 1u);
+}
+
+TEST_F(ReportCommandTest, StandingsInANewFolderGetTheStylesheetAndKeepAnExistingOne) {
+    std::filesystem::create_directory(dir_.File("new"));
+    TRun run = Report("--out " + dir_.File("new/standings.htm"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string written = ReadFile(dir_.File("new/estils.css"));
+    EXPECT_NE(written.find(".Cabezera"), std::string::npos) << written;
+
+    std::filesystem::create_directory(dir_.File("edited"));
+    testing_support::WriteFile(dir_.File("edited/estils.css"), "body { color: red; }\r\n");
+    run = Report("--out " + dir_.File("edited/standings.htm"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir_.File("edited/estils.css")), "body { color: red; }\r\n");
+}
+
+TEST_F(ReportCommandTest, FilesWithoutTheLeadingColumnsScoreAndReport) {
+    Sql("ALTER TABLE tblResult DROP COLUMN resLeadingCoeff;"
+        "ALTER TABLE tblResult DROP COLUMN resLeadingScore;"
+        "UPDATE tblResult SET resScore = NULL");
+    const std::string page = dir_.File("older.htm");
+    const struct {
+        std::string args;
+        bool page;
+    } runs[] = {
+        {"score " + path_ + " 1", false},
+        {"report " + path_ + " --task 2 --out " + page, true},
+        {"report " + path_ +
+             " --task 3 --sex female --score filtered --rescore filtered-gap"
+             " --out " +
+             page,
+         true},
+        {"report " + path_ + " --out " + page, true},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.args);
+        std::filesystem::remove(page);
+        TRun run = Ventalo(r.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (r.page) {
+            std::string text = ReadFile(page);
+            EXPECT_EQ(Count(text, "</html>"), 1u);
+            EXPECT_EQ(Count(text, "P Lead."), 0u);
+        }
+    }
+    // Scoring task 1 and the standings' rescoring stored every task's points.
+    EXPECT_EQ(Sql("SELECT count(*) FROM tblResult WHERE resScore IS NULL"), "0");
+    ExpectIntact();
 }
 
 TEST_F(ReportCommandTest, OneTaskCompetitionGetsItsTaskReport) {

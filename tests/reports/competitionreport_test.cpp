@@ -14,6 +14,7 @@
 
 #include "report_fixture.h"
 #include "reports/reportquery.h"
+#include "scoring/formulainterface.h"
 
 namespace {
 
@@ -235,6 +236,12 @@ TEST_F(CompetitionReportTest, StandingsAfterRescoringEveryTask) {
     std::vector<std::string> lines = Lines(page_);
     ASSERT_GT(lines.size(), 20u);
     EXPECT_EQ(lines[2], "<meta charset=\"utf-8\">");
+    // The task list's header is a row of its own.
+    auto list = std::find(lines.begin(), lines.end(),
+                          "<table border=1 cellpadding=\"1\" cellspacing=\"0\">");
+    ASSERT_LT(list + 2, lines.end());
+    EXPECT_EQ(list[1], "<tr>");
+    EXPECT_EQ(list[2], "<th class=\"Cabezera\">Task</th>");
     for (int t = 1; t <= 5; ++t) {
         EXPECT_EQ(report_testing::Count(
                       page_, "<th width=\"5%\" class=\"Cabezera\">T" + std::to_string(t) + "</th>"),
@@ -258,15 +265,65 @@ TEST_F(CompetitionReportTest, StandingsAfterRescoringEveryTask) {
     EXPECT_EQ(std::to_string(pilots), Sql("SELECT count(DISTINCT pilPk) FROM tblResult"));
 }
 
-TEST_F(CompetitionReportTest, StandingsAreGapWhateverTheCompetitionsFormula) {
-    TDatosPrintCompeti request;
-    ASSERT_TRUE(Run(request)) << message_.Text();
-    std::string gap = Scores();
-    Sql("UPDATE tblCompetition SET comFormulaID = 2; UPDATE tblResult SET resScore = 0;"
-        " UPDATE tblPilot SET pilCompetitionScore = 0");
-    TDatosPrintCompeti again;
-    ASSERT_TRUE(Run(again)) << message_.Text();
-    EXPECT_EQ(Scores(), gap);
+TEST_F(CompetitionReportTest, StandingsScoreEveryTaskWithTheCompetitionsFormula) {
+    const struct {
+        const char* stored;
+        int formula;
+    } cases[] = {{"2", 2}, {"5", 5}, {"NULL", 1}};
+    std::vector<int> tasks;
+    std::string keys = Sql("SELECT tasPk FROM tblTask");
+    for (size_t at = 0; at < keys.size(); at = keys.find('|', at) + 1) {
+        tasks.push_back(std::stoi(keys.substr(at)));
+        if (keys.find('|', at) == std::string::npos) break;
+    }
+    ASSERT_EQ(tasks.size(), 5u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Sql(std::string("UPDATE tblCompetition SET comFormulaID = ") + c.stored);
+        TDatosPrintCompeti request;
+        ASSERT_TRUE(Run(request)) << message_.Text();
+        std::string reported = Scores();
+        // What scoring each task on its own with that formula stores.
+        for (int task : tasks) Calcul_formula(path_.c_str(), c.formula, task);
+        ModuleDatabase().Close();
+        EXPECT_EQ(Scores(), reported);
+    }
+}
+
+TEST_F(CompetitionReportTest, FilteredStandingsShowTheGroupsFiguresAndLeaveTheFile) {
+    std::string nation = Sql("SELECT natPk FROM tblNation WHERE natCode3 = 'ITA'");
+    ASSERT_FALSE(nation.empty());
+    // "Filtered Group": the tasks are scored over the Italians alone.
+    struct TScoreFiltered {
+        TScoreFiltered() { ScoreAllPilots = false; }
+        ~TScoreFiltered() { ScoreAllPilots = true; }
+    } score_filtered;
+    for (int rescore_mode : {1, 2}) {
+        SCOPED_TRACE(rescore_mode);
+        // Marks that a rescoring of the Italians replaces on their rows.
+        Sql("UPDATE tblResult SET resScore = 7777; UPDATE tblPilot SET pilCompetitionScore = 1");
+        const std::string before = Scores();
+        TDatosPrintCompeti request;
+        TFiltre italy;
+        italy.Name = "Nation";
+        italy.Code = "ITA";
+        italy.Key = std::stoi(nation);
+        request.Filters.AddCopy(italy);
+        request.RescoreMode = rescore_mode;
+        ASSERT_TRUE(Run(request)) << message_.Text();
+        EXPECT_EQ(Scores(), before);
+        ExpectIntact();
+        int pilots = 0;
+        for (const auto& row : Rows(page_)) {
+            if (row.size() != 11 || row[0].find("Pos.") != std::string::npos) continue;
+            ++pilots;
+            for (const std::string& cell : row) EXPECT_EQ(cell.find("7777"), std::string::npos);
+            EXPECT_NE(row[10], "<th width=\"4%\" class=\"Cabezera\">1</th>");
+        }
+        EXPECT_EQ(std::to_string(pilots),
+                  Sql("SELECT count(*) FROM tblPilot JOIN tblOrigin USING (oriPk) WHERE natPk = " +
+                      nation));
+    }
 }
 
 TEST_F(CompetitionReportTest, KeepingStoredScoresSumsThemWithoutScoringAgain) {

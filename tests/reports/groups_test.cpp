@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Empty: Gus 0 (dropped).
         AttributeCase{
             "Everybody", 0, {}, 0, {{"Alpha", 2100, 3, 3, 11}, {"Beta <&>", 1500, 3, 3, 12}}},
-        // Best by competition place: Ana (1) for Alpha, Dan (2) for Beta.
+        // Best by competition total: Ana (900) for Alpha, Dan (800) for Beta.
         AttributeCase{"BestOne", 1, {}, 0, {{"Alpha", 900, 1, 3, 11}, {"Beta <&>", 800, 1, 3, 12}}},
         // Nation and Sex: the members are Spanish women only.
         AttributeCase{"NationAndSex",
@@ -156,6 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             {{"Alpha", 2100, 3, 3, 11}, {"Beta <&>", 1500, 3, 3, 12}}}),
     [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+
+TEST_F(Groups, BestPilotsOfAnAttributeTeamAreItsHighestTotals) {
+    // The module stores competition totals, never competition places; Dan
+    // is Beta's best pilot although Carl comes first by key.
+    Exec(
+        "UPDATE tblPilot SET pilCompetitionPlace = NULL;"
+        "UPDATE tblPilot SET pilCompetitionScore = 1000 WHERE pilPk = 4;");
+    TGrup groups;
+    THTMLSystem::AttributeGroups(1, 1, groups, 1, TFiltres(), 0, "");
+    EXPECT_EQ(Teams(groups),
+              (std::vector<Team>{{"Beta <&>", 1000, 1, 3, 12}, {"Alpha", 900, 1, 3, 11}}));
+}
 
 TEST_F(Groups, AttributeOutsideThePilotSlotsIsRefused) {
     TGrup groups;

@@ -404,6 +404,7 @@ TEST_P(FilteredTaskReportTest, ListsTheFilteredPilotsScoredOverAllOrThemAlone) {
     request.Filters.AddCopy(Nation(std::stoi(nation), "ITA"));
     request.Filters.AddCopy(Task(1));
     request.NoPilotFilter = false;
+    const std::string before = Scores();
     ASSERT_TRUE(Run(request)) << message_.Text();
     EXPECT_EQ(Count(page_, std::string("<H4> Filtered by: ") + GetParam().caption + "</H4>"), 1u);
 
@@ -411,19 +412,21 @@ TEST_P(FilteredTaskReportTest, ListsTheFilteredPilotsScoredOverAllOrThemAlone) {
         " FROM tblResult r JOIN tblPilot p USING (pilPk) JOIN tblOrigin o USING (oriPk)"
         " WHERE r.tasPk = 1 AND o.natPk = " +
         nation;
-    const std::string others =
-        " FROM tblResult r WHERE r.tasPk = 1 AND r.pilPk NOT IN (SELECT pilPk FROM tblPilot p"
-        " JOIN tblOrigin o USING (oriPk) WHERE o.natPk = " +
-        nation + ")";
-    EXPECT_EQ(Sql("SELECT count(*)" + of_nation + " AND r.resScore = 7777"), "0");
-    EXPECT_EQ(Sql("SELECT count(*)" + others + " AND r.resScore = 7777"),
-              GetParam().score_all ? "0" : Sql("SELECT count(*)" + others));
-    // Only the nation's pilots are listed.
+    if (GetParam().score_all) {
+        // Every pilot of the task was scored: the file keeps the scores.
+        EXPECT_EQ(Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resScore = 7777"), "0");
+    } else {
+        // The scores of the nation alone stand on the page, not in the file.
+        EXPECT_EQ(Scores(), before);
+    }
+    // Only the nation's pilots are listed, with their rescored points.
     size_t listed = 0;
     for (const auto& row : Rows(page_)) {
         if (row.size() > 10 && row[1].rfind("<td width=\"30%\"", 0) == 0) {
             ++listed;
             EXPECT_EQ(row[3], "<td class=\"Contenido\"><div align=\"center\">IT</div></td>");
+            EXPECT_NE(row.back(),
+                      "<td width=\"4%\" class=\"Contenido\"><strong>7777</strong></td>");
         }
     }
     EXPECT_EQ(std::to_string(listed), Sql("SELECT count(*)" + of_nation));
@@ -445,14 +448,21 @@ TEST_F(TaskReportTest, FilteredGapRescoringScoresTheFilteredPilotsAlone) {
     request.Filters.AddCopy(Task(1));
     request.NoPilotFilter = false;
     request.RescoreMode = 2;
+    const std::string before = Scores();
     ASSERT_TRUE(Run(request)) << message_.Text();
-    const std::string women_rows =
-        "FROM tblResult WHERE tasPk = 1 AND pilPk IN (SELECT pilPk FROM tblPilot WHERE pilSex = 0)";
-    ASSERT_NE(Sql("SELECT count(*) " + women_rows), "0");
-    EXPECT_EQ(Sql("SELECT count(*) " + women_rows + " AND resScore = 7777"), "0");
-    EXPECT_EQ(Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resScore <> 7777 AND"
-                  " pilPk NOT IN (SELECT pilPk FROM tblPilot WHERE pilSex = 0)"),
-              "0");
+    // The women's scores stand on the page, whole as a scoring run gives
+    // them; the file keeps every score it had.
+    ASSERT_NE(Sql("SELECT count(*) FROM tblPilot WHERE pilSex = 0"), "0");
+    EXPECT_EQ(Scores(), before);
+    size_t listed = 0;
+    for (const auto& row : Rows(page_)) {
+        if (row.size() < 10 || row[1].rfind("<td width=\"30%\"", 0) != 0) continue;
+        ++listed;
+        const std::string& total = row.back();
+        EXPECT_EQ(total.find("7777"), std::string::npos) << total;
+        EXPECT_EQ(total.find('.'), std::string::npos) << total;
+    }
+    EXPECT_NE(listed, 0u);
     EXPECT_EQ(Count(page_, "<H4> Filtered by:  Sex and Scored for filtered pilots</H4>"), 1u);
     EXPECT_EQ(Count(page_, "General Task Statics"), 1u);
     ExpectIntact();

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/exception.h"
 #include "db/database.h"
 #include "db/recordset.h"
+#include "report_fixture.h"
+#include "reports/competitionreport.h"
 #include "reports/htmlsystem.h"
+#include "reports/reportquery.h"
 #include "support/teamcompetition.h"
 
 namespace {
@@ -198,6 +203,94 @@ TEST_F(Teams, BestNStandingsListTheCountedMembersOfTheFilteredPilots) {
                       "<td>FRA</td>\r\n<td>90</td>\r\n<td>0</td>\r\n<td>500</td>\r\n</tr>\r\n";
     EXPECT_EQ(page, spain + ana + france + eve);
 }
+
+// The standings and both team forms with a third task, Carl missing task 1
+// and Eve missing tasks 1 and 3: each score stays under its own task.
+enum class StandingsForm { Pilots, AllMembers, BestMembers };
+
+class MissingTaskRows : public Teams, public ::testing::WithParamInterface<StandingsForm> {
+protected:
+    std::string Page() {
+        Exec(
+            "INSERT INTO tblTask (tasPk, tasName, tasTopScore) VALUES (3, 'Task three', 100);"
+            "INSERT INTO tblResult (pilPk, tasPk, resStatus, resScore)"
+            " SELECT pilPk, 3, 'LO', 10 + pilPk FROM tblPilot;"
+            "DELETE FROM tblResult WHERE (pilPk = 3 AND tasPk = 1) OR"
+            " (pilPk = 5 AND tasPk IN (1, 3));");
+        TRecordSet nations;
+        OpenQuery("Select * from tblNation", nations);
+        DString page("");
+        if (GetParam() == StandingsForm::Pilots) {
+            TTaskList tasks;
+            tasks.keys = {1, 2, 3};
+            TRecordSet standings;
+            OpenQuery(StandingsQuery(""), standings);
+            AppendPilotStandings(page, standings, nations, tasks);
+        } else {
+            TFiltres filters = SetOf({Entry("Build by", "Nation", 0, 0)});
+            TGrup groups;
+            DString condition = Filter(filters, 3, false, groups);
+            THTMLSystem::TeamStandings(queries_, groups, filters, kStandingsQuery, condition, page,
+                                       3, GetParam() == StandingsForm::BestMembers, true, "", true,
+                                       nations);
+        }
+        return page.Text();
+    }
+};
+
+// The text inside a cell line.
+std::string Inner(const std::string& cell) {
+    size_t open = cell.find('>');
+    size_t close = cell.rfind('<');
+    return open == std::string::npos || close <= open ? cell
+                                                      : cell.substr(open + 1, close - open - 1);
+}
+
+const char* FormName(StandingsForm form) {
+    switch (form) {
+        case StandingsForm::Pilots:
+            return "Pilots";
+        case StandingsForm::AllMembers:
+            return "AllMembers";
+        case StandingsForm::BestMembers:
+            return "BestMembers";
+    }
+    return "";
+}
+
+TEST_P(MissingTaskRows, EachScoreStaysUnderItsTask) {
+    const std::map<std::string, std::vector<std::string>> cells = {
+        {"Ana Alba", {"100.4", "60", "11"}},
+        {"Bea Bravo", {"ABS", "50", "12"}},
+        {"Carl O'Neil &amp; Co", {"&nbsp;", "40", "13"}},
+        {"Dan Diaz", {"120", "LO", "14"}},
+        {"Eve Evans", {"&nbsp;", "30", "&nbsp;"}},
+        {"Fay Fox", {"50", "20", "16"}},
+        {"Gus Gallo", {"DNF", "DNF", "17"}},
+    };
+    std::set<std::string> shown;
+    for (const auto& row : report_testing::Rows(Page())) {
+        if (row.size() < 2) continue;
+        auto pilot = cells.find(Inner(row[1]));
+        if (pilot == cells.end()) continue;
+        SCOPED_TRACE(pilot->first);
+        shown.insert(pilot->first);
+        // Place or blank, name, identity, glider, nation, T1 to T3, total.
+        ASSERT_EQ(row.size(), 9u);
+        for (int t = 0; t < 3; ++t) EXPECT_EQ(Inner(row[5 + t]), pilot->second[t]) << "T" << t + 1;
+    }
+    // The teams are Spain (Ana, Bea, Carl) and France (Dan, Eve).
+    EXPECT_EQ(shown.count("Carl O'Neil &amp; Co"), 1u);
+    EXPECT_EQ(shown.count("Eve Evans"), 1u);
+    EXPECT_EQ(shown.size(), GetParam() == StandingsForm::Pilots ? 7u : 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, MissingTaskRows,
+                         ::testing::Values(StandingsForm::Pilots, StandingsForm::AllMembers,
+                                           StandingsForm::BestMembers),
+                         [](const ::testing::TestParamInfo<StandingsForm>& info) {
+                             return std::string(FormName(info.param));
+                         });
 
 TEST_F(Teams, StandingsRefuseAnAttributeInNoSlot) {
     TGrup groups;

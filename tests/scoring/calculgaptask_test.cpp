@@ -14,6 +14,9 @@ namespace {
 constexpr double kHour = 1.0 / 24;
 constexpr double kMinute = 1.0 / 1440;
 
+// The single-precision value a rounded score is stored as.
+double F(double x) { return static_cast<float>(x); }
+
 std::string Exact(double x) {
     std::ostringstream text;
     text << std::setprecision(17) << x;
@@ -54,23 +57,58 @@ protected:
 
 TEST_F(FilteredRescoring, WritesTheCorePointsOfEveryRowOfTheTask) {
     ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, ""));
-    // Hand-checked in the core's tests.
-    EXPECT_NEAR(Score(1, 1), 701.7699, 1e-3);
-    EXPECT_NEAR(Score(4, 1), 544.0721, 1e-3);
-    EXPECT_NEAR(Score(3, 1), 275.2651, 1e-3);
-    EXPECT_NEAR(Score(5, 1), 144.2287, 1e-3);
+    // The core's points (hand-checked in its tests: 701.7699, 544.0721,
+    // 275.2651, 144.2287; Dan's parts 78.9151, 116.8067, 18.6085; Carl's
+    // distance 230.8193), stored as the GAP formula rounds them: parts to
+    // thousandths in single precision, totals whole.
+    EXPECT_EQ(Score(1, 1), 702);
+    EXPECT_EQ(Score(4, 1), 544);
+    EXPECT_EQ(Score(3, 1), 275);
+    EXPECT_EQ(Score(5, 1), 144);
     EXPECT_EQ(Score(7, 1), 0);
     EXPECT_EQ(Score(2, 1), 0);
-    EXPECT_NEAR(Score(4, 1, "resDepartureScore"), 78.9151, 1e-3);
-    EXPECT_NEAR(Score(4, 1, "resSpeedScore"), 116.8067, 1e-3);
-    EXPECT_NEAR(Score(4, 1, "resArrivalScore"), 18.6085, 1e-3);
-    EXPECT_NEAR(Score(3, 1, "resDistanceScore"), 230.8193, 1e-3);
+    EXPECT_EQ(Score(4, 1, "resDepartureScore"), F(78.915));
+    EXPECT_EQ(Score(4, 1, "resSpeedScore"), F(116.807));
+    EXPECT_EQ(Score(4, 1, "resArrivalScore"), F(18.608));
+    EXPECT_EQ(Score(3, 1, "resDistanceScore"), F(230.819));
     // The other task is left alone.
     EXPECT_EQ(Score(1, 2), 60);
     EXPECT_EQ(Score(3, 2), 40);
     ASSERT_EQ(folders_.Count(), 2);
     EXPECT_EQ(folders_[0].Name, "Result");
     EXPECT_EQ(folders_[1].Name, "Result");
+}
+
+TEST_F(FilteredRescoring, DatedTimesScoreAsTimesOfDay) {
+    const char* const columns[] = {"resScore", "resDistanceScore", "resSpeedScore",
+                                   "resDepartureScore", "resArrivalScore"};
+    auto points = [&] {
+        std::string all;
+        for (int pilot = 1; pilot <= 7; ++pilot) {
+            for (const char* column : columns) all += Exact(Score(pilot, 1, column)) + " ";
+            all += "\n";
+        }
+        return all;
+    };
+    ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, ""));
+    const std::string of_day_zero = points();
+    const TFormParams day_zero = statistics_;
+
+    // The same task held with its date, as competition files hold it.
+    Exec(
+        "UPDATE tblResult SET resScore = 0, resDistanceScore = 0, resSpeedScore = 0,"
+        " resDepartureScore = 0, resArrivalScore = 0,"
+        " resSSTime = resSSTime + 37814, resESTime = resESTime + 37814;"
+        "UPDATE tblTask SET tasSSOpen = tasSSOpen + 37814;");
+    TFormParams dated;
+    ASSERT_TRUE(CalculGapTask(folders_, 1, dated, ""));
+    EXPECT_EQ(points(), of_day_zero);
+    EXPECT_STREQ(dated.FirstESPilot.Text(), "(Ana Alba)");
+    EXPECT_EQ(dated.FirstESPilot, day_zero.FirstESPilot);
+    EXPECT_NEAR(dated.FirstStartTime, day_zero.FirstStartTime, 1e-9);
+    EXPECT_NEAR(dated.FirstESTime, day_zero.FirstESTime, 1e-9);
+    EXPECT_EQ(dated.NumES, day_zero.NumES);
+    EXPECT_NEAR(dated.AvailTotal, day_zero.AvailTotal, 1e-6);
 }
 
 TEST_F(FilteredRescoring, FillsTheStatistics) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "scoring/gapequations.h"
 #include "scoring/rounding.h"
@@ -274,22 +275,44 @@ TEST_F(GapTest, OlderVersionsWithValidCoefficientsUseThem) {
     }
 }
 
-TEST_F(GapTest, EqualArrivalTimesInConsecutiveRowsShareAPlace) {
-    Task task;
+TEST_F(GapTest, ArrivalPlacesRankTheTimesWhateverTheOrderOfTheRows) {
     double at = 0.5 + 1.0 * kHour;
-    task.Add({"GOAL", 100, true, 1.0 * kHour, 0.5, at});
-    task.Add({"GOAL", 100, true, 1.0 * kHour, 0.5, at});
-    task.Add({"GOAL", 100, true, 1.2 * kHour, 0.5, at + 0.2 * kHour});
-    task.Add({"LO", 40, true, 0, 0.5, 0});                // at the end without a time: no place
-    task.Add({"GOAL", 100, true, 1.0 * kHour, 0.5, at});  // not consecutive
-    Score(gap, task, params);
-    EXPECT_EQ(task[0].resPlaceES, 1);
-    EXPECT_EQ(task[1].resPlaceES, 1);
-    EXPECT_EQ(task[2].resPlaceES, 3);
-    EXPECT_EQ(task[3].resPlaceES, 0);
-    EXPECT_EQ(task[4].resPlaceES, 4);
-    EXPECT_EQ(task[0].resArrivalScore, task[1].resArrivalScore);
-    EXPECT_GT(task[1].resArrivalScore, task[2].resArrivalScore);
+    const struct {
+        Pilot pilot;
+        int place_es;
+    } pilots[] = {
+        {{"GOAL", 100, true, 1.0 * kHour, 0.5, at}, 2},
+        {{"GOAL", 100, true, 1.0 * kHour, 0.5, at}, 2},
+        {{"GOAL", 100, true, 1.2 * kHour, 0.5, at + 0.2 * kHour}, 5},
+        {{"LO", 40, true, 0, 0.5, 0}, 0},  // at the end without a time: no place
+        {{"GOAL", 100, true, 1.0 * kHour, 0.5, at}, 2},
+        {{"GOAL", 100, true, 0.9 * kHour, 0.5, at - 0.1 * kHour}, 1},  // first, in the last row
+    };
+    const int n = static_cast<int>(std::size(pilots));
+    Task in_order;
+    Task reversed;
+    for (int i = 0; i < n; ++i) {
+        in_order.Add(pilots[i].pilot);
+        reversed.Add(pilots[n - 1 - i].pilot);
+    }
+    TFormParams reversed_params;
+    TFormulaGAP reversed_gap(reversed_params);
+    reversed_gap.SetDefaults();
+    reversed_gap.SetTaskDefaults("RACE");
+    Score(gap, in_order, params);
+    Score(reversed_gap, reversed, reversed_params);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const TRegistroTablaResult& a = in_order[i];
+        const TRegistroTablaResult& b = reversed[n - 1 - i];
+        EXPECT_EQ(a.resPlaceES, pilots[i].place_es);
+        EXPECT_EQ(b.resPlaceES, pilots[i].place_es);
+        EXPECT_EQ(a.resArrivalScore, b.resArrivalScore);
+        EXPECT_EQ(a.resScore, b.resScore);
+    }
+    EXPECT_GT(in_order[5].resArrivalScore, in_order[0].resArrivalScore);
+    EXPECT_EQ(in_order[0].resArrivalScore, in_order[4].resArrivalScore);
+    EXPECT_GT(in_order[4].resArrivalScore, in_order[2].resArrivalScore);
 }
 
 TEST_F(GapTest, ArrivalAfterTheEndOfSpeedSectionClosesGivesNoTimedPoints) {

@@ -114,6 +114,15 @@ std::string DefaultReportFile(const std::string& database) {
         .string();
 }
 
+// Every page links "estils.css" in its own folder. The task report writes
+// it; the standings do not, so a folder without one gets the stylesheet (the
+// tool's current one is the default text). One that exists, perhaps edited,
+// is kept.
+void ProvideStylesheet(const std::string& report_directory) {
+    if (std::filesystem::exists(std::filesystem::path(report_directory) / "estils.css")) return;
+    WriteDefaultStylesheet();
+}
+
 int Run(const TArgs& args) {
     TOptions options = ParseOptions(args);
     std::string database = std::filesystem::absolute(options.file).lexically_normal().string();
@@ -145,6 +154,7 @@ int Run(const TArgs& args) {
         std::fprintf(stderr, "ventalo report: %s\n", message.Text());
         return 1;
     }
+    ProvideStylesheet(report_directory);
     std::printf("%s\n", report_file.c_str());
     return 0;
 }
