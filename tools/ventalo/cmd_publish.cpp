@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the runner says of a job that was cancelled.
+constexpr const char* kCancelled = "Operacion Cancelada";
+
 struct TOptions {
     std::string file;
     std::string dir;
@@ -323,6 +326,9 @@ int Run(const TArgs& args) {
     CheckSiteTarget(target, database, options.force);
     if (options.pdf) throw TToolRefusal{"--pdf is not available in this build", 1};
 
+    // Ctrl-C from here on cancels the run (the progress display passes it to
+    // the job), so that no half-built folder stays behind.
+    TInterruptScope interrupt;
     TBasedatos_RACE& db = ModuleDatabase();
     DString error("");
     if (!db.Open(TStringNomFitx(database.c_str()), error)) throw TToolRefusal{error.Text(), 1};
@@ -341,8 +347,11 @@ int Run(const TArgs& args) {
 
     TTerminalProgress display(stderr);
     DString message("");
-    if (!RunSlowProcess(PublishJob, site.get(), message, "Publishing the results site", kCaption,
-                        true, display, site)) {
+    bool ok = !interrupt.Interrupted() &&
+              RunSlowProcess(PublishJob, site.get(), message, "Publishing the results site",
+                             kCaption, true, display, site);
+    if (interrupt.Interrupted() && message.IsEmpty()) message = kCancelled;
+    if (!ok || interrupt.Interrupted()) {
         std::fprintf(stderr, "ventalo publish: %s\n", message.Text());
         return 1;
     }
