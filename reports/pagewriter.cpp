@@ -127,9 +127,13 @@ TReportPrinter SetReportPrinter(TReportPrinter printer) { return g_printer.excha
 bool PrintReportFile(const DString& path) {
     TReportPrinter printer = g_printer.load();
     if (printer != nullptr) return printer(path);
-    DString text("No printer is available here; the report was written to ");
+    ReportNoPrinter(path);
+    return false;
+}
+
+void ReportNoPrinter(const DString& path) {
+    DString text("No printer is available. The report was written to ");
     text << path;
     LogWrite(text.Text(), true);
     ShowMessage(text);
-    return false;
 }

@@ -47,3 +47,7 @@ bool WriteReportFile(const DString& path, const DString& text);
 using TReportPrinter = bool (*)(const DString& path);
 TReportPrinter SetReportPrinter(TReportPrinter printer);
 bool PrintReportFile(const DString& path);
+// Tells the user (and the log) that no printer is available and where the
+// page was written: "No printer is available. The report was written to "
+// path. For printers that find no printer.
+void ReportNoPrinter(const DString& path);

@@ -24,7 +24,10 @@ pages=()
 for task in $(sqlite3 "$competition" "select tasPk from tblTask order by tasPk"); do
     pages+=("$(./build/ventalo report "$competition" --task "$task" --out "build/demo/Task$task.htm")")
 done
-pages+=("$(./build/ventalo report "$competition" --out build/demo/Standings.htm)")
+# The overall standings also as a PDF (rendered without a display).
+mapfile -t standings < <(./build/ventalo report "$competition" --out build/demo/Standings.htm --pdf)
+pages+=("${standings[0]}")
+standings_pdf=${standings[1]}
 nation=$(sqlite3 "$competition" "select natCode3 from tblNation n join tblOrigin o on o.natPk = n.natPk
                                  join tblPilot p on p.oriPk = o.oriPk group by natCode3
                                  order by count(*) desc, natCode3 limit 1")
@@ -37,9 +40,11 @@ echo "Result pages (each with its stylesheet estils.css beside it):"
 for page in "${pages[@]}"; do
     echo "  file://$(realpath "$page")"
 done
+echo "The standings as a PDF (A4 landscape):"
+echo "  file://$(realpath "$standings_pdf")"
 
 # The whole competition as a results site: an index page linking every task
-# page and every standings page, all in one folder.
+# page and every standings page, each with its PDF, all in one folder.
 echo
-index=$(./build/ventalo publish "$competition" build/demo/site --best 3)
+index=$(./build/ventalo publish "$competition" build/demo/site --pdf --best 3)
 echo "Results site: file://$(realpath "$index")"

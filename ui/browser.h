@@ -1,11 +1,19 @@
 // The preview window: shows a written report page, prints it, saves a copy.
 //
 // Created on the first preview of the module's life and reused for every
-// later one; it has no owner and lives until the module unloads.
+// later one; it has no owner and lives until the module unloads (or the
+// application quits).
 //
 //   TForm_browser* w = PreviewWindow(dir, page);   // created on first use
 //   w->Navigate(page);
 //   w->exec();                                     // modal until Exit or the frame
+//
+// Menu "Tools": "Print" (a hint, then the print dialog; prints the page as
+// shown, landscape unless changed there), "Save" (copies the shown page and
+// the stylesheet to a chosen "*.html"), "Exit" (closes the window and deletes
+// the window's report file and the "estils.css" of its report folder).
+// Closing by the window frame or Escape deletes nothing. Menu "Format" with
+// "Edit style" (the styles editor) stays hidden.
 //
 // Thread rules: main thread only.
 #pragma once
@@ -14,9 +22,65 @@
 
 #include "base/dstring.h"
 
+class QAction;
+class QFileDialog;
+class QMenu;
 class QWebEngineView;
+class TForm_Edit_Styles;
 
-class TForm_browser;
+class TForm_browser : public QDialog {
+    Q_OBJECT
+
+public:
+    // report_dir: the report folder (may end in a separator); report_file:
+    // the page of the first preview. Both stay the window's for its life.
+    // Resets the current style settings to their defaults.
+    TForm_browser(const DString& report_dir, const DString& report_file);
+    ~TForm_browser() override;
+
+    // Makes the view load the local page file; the page stays the one Save
+    // copies and Print prints until the next Navigate.
+    void Navigate(const DString& file);
+    // Reloads the shown page, fetching its stylesheet again.
+    void Reload();
+
+    const DString& ReportDirectory() const { return report_dir_; }
+    const DString& ReportFile() const { return report_file_; }
+    // The page of the last Navigate.
+    const DString& ShownFile() const { return shown_file_; }
+    // The last path Save wrote the page to; empty before the first Save.
+    const DString& SaveTarget() const { return save_target_; }
+
+    // Save's naming rule: every ".html" is taken out of the file name (the
+    // folders keep theirs) and ".html" is appended.
+    static DString SaveFileName(const DString& chosen);
+
+    QWebEngineView* CppWebBrowser1;
+    QMenu* Tools1;
+    QAction* Print1;
+    QAction* Save1;
+    QAction* EXIT1;
+    QMenu* Format1;
+    QAction* Editstyle1;
+    QFileDialog* SaveDialogFiltres;
+    // The styles editor of the last "Edit style"; null before the first.
+    TForm_Edit_Styles* StylesEditor() const { return styles_editor_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Print1Click();
+    void Save1Click();
+    void EXIT1Click();
+    void Editstyle1Click();
+
+    DString report_dir_;
+    DString report_file_;
+    DString shown_file_;
+    DString save_target_;
+    TForm_Edit_Styles* styles_editor_ = nullptr;
+};
 
 // The module-wide preview window; created with the report directory (a path
 // ending in a separator) and report file on first use, returned as it is

@@ -81,8 +81,8 @@ TEST(PageWriterTest, PrintingGoesToTheRegisteredPrinterOrSaysThereIsNone) {
     TReportPrinter before = SetReportPrinter(nullptr);
     EXPECT_FALSE(PrintReportFile("/tmp/Arxiu1.htm"));
     ASSERT_EQ(sink.Messages().size(), 1u);
-    EXPECT_NE(std::string(sink.Messages()[0].text.Text()).find("/tmp/Arxiu1.htm"),
-              std::string::npos);
+    EXPECT_STREQ(sink.Messages()[0].text.Text(),
+                 "No printer is available. The report was written to /tmp/Arxiu1.htm");
 
     SetReportPrinter(&RecordPrint);
     EXPECT_TRUE(PrintReportFile("/tmp/Arxiu2.htm"));

@@ -1,8 +1,8 @@
+#include "ui/qtext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "ui/qtext.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // ventalo-screenshots OUT_DIR [NAME...]: writes the PNG of every registered
 // shot (or of the named ones) into OUT_DIR.
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
         }
         // Every shot gets its own scored demo competition, so no shot sees
         // what another one changed.
-        TShotContext context{QDir(out_dir).filePath(QString::fromStdString(name) + ".mdb"), out_dir};
+        TShotContext context{QDir(out_dir).filePath(QString::fromStdString(name) + ".mdb"),
+                             out_dir};
         try {
             DString path = ToDString(context.competition);
             WriteDemoCompetition(path.Text(), TDemoOptions{});

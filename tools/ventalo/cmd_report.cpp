@@ -16,6 +16,7 @@
 #include "base/paths.h"
 #include "db/database.h"
 #include "jobs/slow_process.h"
+#include "reports/pdfexport.h"
 #include "reports/stylesheet.h"
 #include "tools/ventalo/commands.h"
 #include "tools/ventalo/progress.h"
@@ -30,6 +31,8 @@ struct TOptions {
     std::string title;
     std::string comment;
     std::string out;
+    bool pdf = false;
+    std::string pdf_path;  // empty: the page's path with ".pdf"
 };
 
 bool ReadInteger(const std::string& text, int low, int& value) {
@@ -48,6 +51,13 @@ TOptions ParseOptions(const TArgs& args) {
         if (!arg.empty() && arg[0] != '-') {
             if (!options.file.empty()) throw usage("unexpected argument \"" + arg + "\"");
             options.file = arg;
+            continue;
+        }
+        if (arg == "--pdf") {
+            // The PDF's path is optional: a following argument that is no option.
+            options.pdf = true;
+            if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                options.pdf_path = args[++i];
             continue;
         }
         if (i + 1 >= args.size()) throw usage(arg + " needs a value");
@@ -156,6 +166,17 @@ int Run(const TArgs& args) {
     }
     ProvideStylesheet(report_directory);
     std::printf("%s\n", report_file.c_str());
+    if (options.pdf) {
+        std::string pdf_file = options.pdf_path.empty()
+                                   ? ChangeExtension(report_file.c_str(), ".pdf").Text()
+                                   : options.pdf_path;
+        DString pdf_message("");
+        if (!WritePagePdf(report_file.c_str(), pdf_file.c_str(), pdf_message)) {
+            std::fprintf(stderr, "ventalo report: %s\n", pdf_message.Text());
+            return 1;
+        }
+        std::printf("%s\n", pdf_file.c_str());
+    }
     return 0;
 }
 

@@ -14,9 +14,12 @@ const std::vector<TCommand>& Commands() {
         {"report",
          "FILE [--task KEY]... [--nation CODE3] [--sex female|male] [--attribute NAME=VALUE]...\n"
          "        [--build-by Nation|NAME] [--best N] [--score all|filtered]\n"
-         "        [--rescore formula|filtered-gap] [--title TEXT] [--comment TEXT] [--out PATH]",
+         "        [--rescore formula|filtered-gap] [--title TEXT] [--comment TEXT] [--out PATH]\n"
+         "        [--pdf [PATH]]",
          "Rescores and writes a report page with its stylesheet (the task report of the\n"
-         "      last --task, else the competition standings); prints the page's path.",
+         "      last --task, else the competition standings); prints the page's path.\n"
+         "      --pdf also writes the page as a PDF (A4 landscape; default PATH: the page's\n"
+         "      path with .pdf) and prints its path; it needs no display.",
          RunReport},
         {"publish", "FILE DIR [--pdf] [--best N] [--force]",
          "Scores every task and writes the whole competition as a results site in DIR:\n"
