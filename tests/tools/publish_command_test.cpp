@@ -176,6 +176,31 @@ TEST_F(PublishCommandTest, PagesAreWhatReportWritesForTheSameRequests) {
     EXPECT_EQ(ReadFile(site_ + "/estils.css"), ReadFile(dir_.File("alone/estils.css")));
 }
 
+TEST_F(PublishCommandTest, WithPdfEveryPageHasItsPdfBesideAndLinked) {
+    // A small competition: each PDF takes its time. No display either.
+    fs::remove(path_);
+    TDemoOptions options;
+    options.pilots = 12;
+    options.tasks = 2;
+    WriteDemoCompetition(path_.c_str(), options);
+    TRun run = Command("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Tool() +
+                       " publish " + path_ + " " + site_ + " --pdf");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string index = ReadFile(site_ + "/index.html");
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(site_)) {
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".html" || name == "index.html") continue;
+        ++pages;
+        std::string pdf = name.substr(0, name.size() - 5) + ".pdf";
+        EXPECT_EQ(ReadFile(site_ + "/" + pdf).substr(0, 5), "%PDF-") << pdf;
+        EXPECT_NE(index.find("<a href=\"" + pdf + "\">"), std::string::npos) << pdf;
+    }
+    EXPECT_GE(pages, 2 + 1 + 1 + 4);
+    TRun text = Command("pdftotext -enc UTF-8 " + site_ + "/standings.pdf -");
+    EXPECT_NE(text.out.find("Ventalo Demo Open 2003"), std::string::npos) << text.out;
+}
+
 // A run that does not complete leaves an earlier site as it was and nothing
 // beside it.
 class UnfinishedRunTest : public PublishCommandTest {

@@ -18,6 +18,7 @@
 #include "db/database.h"
 #include "jobs/slow_process.h"
 #include "reports/pagewriter.h"
+#include "reports/pdfexport.h"
 #include "reports/stylesheet.h"
 #include "tools/ventalo/commands.h"
 #include "tools/ventalo/progress.h"
@@ -53,6 +54,8 @@ struct TSite {
     std::vector<TSitePage> pages;
     std::vector<int> task_keys;  // of index.tasks, in the same order
     TSiteIndex index;
+    // Steps of the run after the job: one per PDF.
+    int later_steps = 0;
 };
 
 TOptions ParseOptions(const TArgs& args) {
@@ -244,7 +247,7 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
     TMonitorProc page_monitor;
     page_monitor.SetWeight(1);
     if (monitor != nullptr) {
-        monitor->Start(page_count + 1);
+        monitor->Start(page_count + 1 + site.later_steps);
         monitor->SetChild(&page_monitor);
     }
     struct TDetachAtEnd {
@@ -308,6 +311,35 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
     return true;
 }
 
+// Writes a PDF beside every page, on this (the main) thread as the renderer
+// requires, continuing the job's progress line from where it stopped.
+bool WritePdfs(const TSite& site, TTerminalProgress& display, const TInterruptScope& interrupt,
+               DString& message) {
+    const int count = static_cast<int>(site.pages.size());
+    const int total = count + 1 + site.later_steps;
+    const int done_before = total - site.later_steps;
+    for (int i = 0; i < count; ++i) {
+        const std::string pdf = PdfName(site.pages[i].file);
+        DString status("Writing ");
+        status << pdf.c_str() << " (" << i + 1 << " of " << count << ")";
+        display.ShowStep("Publishing the results site", (done_before + i) * 100 / total, status);
+        DString pdf_message("");
+        if (!WritePagePdf((site.folder / site.pages[i].file).string().c_str(),
+                          (site.folder / pdf).string().c_str(), pdf_message)) {
+            message = pdf.c_str();
+            message << ": " << pdf_message;
+            return false;
+        }
+        if (interrupt.Interrupted()) {
+            message = kCancelled;
+            return false;
+        }
+    }
+    display.ShowStep("Publishing the results site", 100, "");
+    display.EndSteps();
+    return true;
+}
+
 fs::path FolderPath(const std::string& text) {
     fs::path path = fs::absolute(text).lexically_normal();
     // "site/" and "site/." name the folder site.
@@ -324,7 +356,6 @@ int Run(const TArgs& args) {
     if (target == target.root_path())
         throw TToolRefusal{"cannot publish into " + target.string(), 1};
     CheckSiteTarget(target, database, options.force);
-    if (options.pdf) throw TToolRefusal{"--pdf is not available in this build", 1};
 
     // Ctrl-C from here on cancels the run (the progress display passes it to
     // the job), so that no half-built folder stays behind.
@@ -342,6 +373,7 @@ int Run(const TArgs& args) {
     site->database = database;
     site->folder = folder.Path();
     PlanPages(*site, outline, options);
+    if (options.pdf) site->later_steps = static_cast<int>(site->pages.size());
     SetReportSettings(true);
     db.Close();
 
@@ -351,6 +383,8 @@ int Run(const TArgs& args) {
               RunSlowProcess(PublishJob, site.get(), message, "Publishing the results site",
                              kCaption, true, display, site);
     if (interrupt.Interrupted() && message.IsEmpty()) message = kCancelled;
+    if (ok && !interrupt.Interrupted() && options.pdf)
+        ok = WritePdfs(*site, display, interrupt, message);
     if (!ok || interrupt.Interrupted()) {
         std::fprintf(stderr, "ventalo publish: %s\n", message.Text());
         return 1;
