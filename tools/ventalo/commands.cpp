@@ -26,7 +26,8 @@ const std::vector<TCommand>& Commands() {
          "      index.html, every task page, the overall, nation and team standings\n"
          "      (teams count their best N pilots); prints the index's path. DIR is\n"
          "      replaced only once the site is complete; a DIR that publish did not\n"
-         "      write is replaced only with --force.",
+         "      write is replaced only with --force. --pdf also writes a PDF beside\n"
+         "      every page (no display needed).",
          RunPublish},
     };
     return commands;
