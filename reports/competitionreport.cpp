@@ -308,7 +308,7 @@ void THTMLSystem::SumCompetitionScores(TPCarpeta& carpeta, int task_count,
 bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_path,
                                     TFiltres& filters, const char* report_file, bool team_score,
                                     int best_pilots, bool per_task, int rescore_mode,
-                                    TMonitorProc* monitor, DString& error) {
+                                    TMonitorProc* monitor, DString& error, bool score_all_pilots) {
     const bool no_pilot_filter = NoPilotFilter(filters);
     const bool build_by = HasEntryNamed(filters, "Build by");
 
@@ -318,9 +318,9 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     if (!error.IsEmpty()) return false;
 
     // The scores and totals the run writes are kept only when the page is
-    // written, and only when every pilot was rescored: the figures of a
-    // filtered group stand on its page alone. The write lock is taken
-    // before the first read.
+    // written, and only when every pilot was rescored (or nobody was): the
+    // figures of a filtered group stand on its page alone. The write lock
+    // is taken before the first read.
     TTransaction transaction(ModuleDatabase());
 
     TPageText built;
@@ -353,8 +353,10 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
     if (!condition.IsEmpty()) condition_query << " WHERE " << condition;
     DString standings_sql = StandingsQuery(condition);
 
-    if (!RescoreEveryTask(carpeta, database_path, condition, formula_id, rescore_mode, monitor,
-                          task_count))
+    const DString rescore_condition = score_all_pilots ? DString("") : condition;
+    if (rescore_mode != kKeepStoredScores &&
+        !RescoreEveryTask(carpeta, database_path, rescore_condition, formula_id, rescore_mode,
+                          monitor, task_count))
         return false;
     SumCompetitionScores(carpeta, task_count, tasks.keys, per_task, condition_query);
 
@@ -387,7 +389,7 @@ bool THTMLSystem::ReportCompetition(TPCarpeta& carpeta, const char* database_pat
         error << report_file;
         return false;
     }
-    if (condition.IsEmpty()) transaction.Commit();
+    if (rescore_condition.IsEmpty()) transaction.Commit();
     if (!PreviewMode) PrintReportFile(report_file);
     return true;
 }
@@ -401,7 +403,7 @@ bool CompetitionReportJob(void* request, DString& message, TMonitorProc* monitor
         TBasedatos_RACE& database;
         ~TCloseAtEnd() { database.Close(); }
     } close_at_end{database};
-    return THTMLSystem::ReportCompetition(carpeta, print.DatabasePath, print.Filters,
-                                          print.ReportFile, print.TeamScore, print.BestPilots,
-                                          print.PerTask, print.RescoreMode, monitor, message);
+    return THTMLSystem::ReportCompetition(
+        carpeta, print.DatabasePath, print.Filters, print.ReportFile, print.TeamScore,
+        print.BestPilots, print.PerTask, print.RescoreMode, monitor, message, ScoreAllPilots);
 }

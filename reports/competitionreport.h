@@ -47,6 +47,7 @@ void AppendPilotStandings(DString& page, TRecordSet& standings, TRecordSet& nati
 
 // The report job of a competition report; request is a TDatosPrintCompeti.
 // Opens the competition file (a failed open fails the job with the open's
-// message), runs ReportCompetition, closes the file. A failed run leaves the
+// message), runs ReportCompetition (scoring over all pilots or the filtered
+// ones as ScoreAllPilots says), closes the file. A failed run leaves the
 // file's scores and totals as they were before it.
 bool CompetitionReportJob(void* request, DString& message, TMonitorProc* monitor);

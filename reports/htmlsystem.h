@@ -66,14 +66,18 @@ public:
                            int rows_per_page, bool has_leading_score);
 
     // Rescores every task with the competition's formula (rescore mode 1;
-    // GAP when the competition names none) or the filtered GAP rescoring,
-    // stores every pilot's competition total and writes the
-    // standings page to report_file: task list, one row per pilot (or the team
-    // standings of a "Build by" set). Returns false as ReportTask does.
+    // GAP when the competition names none), the filtered GAP rescoring (other
+    // modes) or not at all (kKeepStoredScores), stores every pilot's
+    // competition total and writes the standings page to report_file: task
+    // list, one row per pilot (or the team standings of a "Build by" set).
+    // Returns false as ReportTask does. With score_all_pilots a filtered page
+    // still scores every task over all its pilots, so the pilots it lists
+    // show their official points; without it the tasks are scored over the
+    // filtered pilots alone.
     static bool ReportCompetition(TPCarpeta& carpeta, const char* database_path, TFiltres& filters,
                                   const char* report_file, bool team_score, int best_pilots,
                                   bool per_task, int rescore_mode, TMonitorProc* monitor,
-                                  DString& error);
+                                  DString& error, bool score_all_pilots = false);
 
     // Sets every pilot's pilCompetitionScore to the sum of the pilot's task
     // scores, each rounded to an integer. With per_task, only the rows of

@@ -89,6 +89,9 @@ struct TDatosPrintTask {
     bool AttributeFilter = false;
 };
 
+// The rescore mode of standings whose tasks are scored already.
+inline constexpr int32_t kKeepStoredScores = 0;
+
 // Request for the competition standings.
 struct TDatosPrintCompeti {
     const char* DatabasePath = nullptr;
@@ -97,6 +100,9 @@ struct TDatosPrintCompeti {
     const char* ReportFile = nullptr;
     TFiltres Filters;
     int32_t BestPilots = 0;
+    // As for a task report; kKeepStoredScores: every task was scored just
+    // before (by its task page), so the standings sum and list the stored
+    // scores without scoring any task again.
     int32_t RescoreMode = 1;
     // "Build by" is ticked and BestPilots is not 0: teams show their best N.
     bool TeamScore = false;
@@ -106,7 +112,8 @@ struct TDatosPrintCompeti {
 
 // Module-wide report settings, kept from one report to the next.
 // "All Pilots" (true) or "Filtered Group" (false): whether a filtered report
-// scores the task over every pilot or over the filtered pilots only.
+// (a task page or the standings) scores its tasks over every pilot or over
+// the filtered pilots only.
 extern bool ScoreAllPilots;
 // tblResult has the column resLeadingScore: the task report shows leading points.
 extern bool HasLeadingScore;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the module and the tool, writes the demo competition,
-# scores every one of its tasks (showing each task's results) and writes its
-# result pages, printing where they are.
+# scores every one of its tasks (showing each task's results), writes its
+# result pages, printing where they are, and ends by publishing the whole
+# competition as a results site.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -41,3 +42,9 @@ for page in "${pages[@]}"; do
 done
 echo "The standings as a PDF (A4 landscape):"
 echo "  file://$(realpath "$standings_pdf")"
+
+# The whole competition as a results site: an index page linking every task
+# page and every standings page, each with its PDF, all in one folder.
+echo
+index=$(./build/ventalo publish "$competition" build/demo/site --pdf --best 3)
+echo "Results site: file://$(realpath "$index")"

@@ -19,11 +19,7 @@ namespace {
 using report_testing::Count;
 using testing_support::ReadFile;
 
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using TRun = testing_support::CommandRun;
 
 class ReportCommandTest : public report_testing::ReportFileTest {
 protected:
@@ -36,19 +32,8 @@ protected:
 
     // Runs the tool with args.
     TRun Ventalo(const std::string& args) {
-        std::string err_file = dir_.File("stderr.txt");
-        std::string command =
-            std::string(VENTALO_BUILD_DIR) + "/ventalo " + args + " 2>" + err_file;
-        TRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-        int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = ReadFile(err_file);
-        return run;
+        return testing_support::RunCommand(std::string(VENTALO_BUILD_DIR) + "/ventalo " + args,
+                                           dir_.File("stderr.txt"));
     }
 
     bool AnyPage() {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,11 @@ TEST_F(CompetitionReportTest, StandingsScoreEveryTaskWithTheCompetitionsFormula)
 TEST_F(CompetitionReportTest, FilteredStandingsShowTheGroupsFiguresAndLeaveTheFile) {
     std::string nation = Sql("SELECT natPk FROM tblNation WHERE natCode3 = 'ITA'");
     ASSERT_FALSE(nation.empty());
+    // "Filtered Group": the tasks are scored over the Italians alone.
+    struct TScoreFiltered {
+        TScoreFiltered() { ScoreAllPilots = false; }
+        ~TScoreFiltered() { ScoreAllPilots = true; }
+    } score_filtered;
     for (int rescore_mode : {1, 2}) {
         SCOPED_TRACE(rescore_mode);
         // Marks that a rescoring of the Italians replaces on their rows.
@@ -320,6 +326,21 @@ TEST_F(CompetitionReportTest, FilteredStandingsShowTheGroupsFiguresAndLeaveTheFi
                   Sql("SELECT count(*) FROM tblPilot JOIN tblOrigin USING (oriPk) WHERE natPk = " +
                       nation));
     }
+}
+
+TEST_F(CompetitionReportTest, KeepingStoredScoresSumsThemWithoutScoringAgain) {
+    TDatosPrintCompeti plain;
+    ASSERT_TRUE(Run(plain)) << message_.Text();
+    Sql("UPDATE tblResult SET resScore = 777 WHERE resPk = (SELECT min(resPk) FROM tblResult)");
+    std::string stored = Sql("SELECT group_concat(resScore) FROM tblResult");
+    TDatosPrintCompeti request;
+    request.RescoreMode = kKeepStoredScores;
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    EXPECT_EQ(Sql("SELECT group_concat(resScore) FROM tblResult"), stored);
+    EXPECT_EQ(Sql("SELECT group_concat(pilCompetitionScore) FROM (SELECT pilCompetitionScore"
+                  " FROM tblPilot ORDER BY pilPk)"),
+              SummedTotals());
+    EXPECT_EQ(report_testing::Count(page_, "<td class=\"Contenido\">777</td>"), 1u);
 }
 
 TEST_F(CompetitionReportTest, APageThatCannotBeWrittenLeavesScoresAndTotalsAsTheyWere) {
@@ -359,5 +380,65 @@ TEST_F(CompetitionReportTest, NationTeamsReplaceThePilotRows) {
     EXPECT_EQ(report_testing::Count(page_, "<th  class=\"Cabezera\">1</th>"), 1u);
     ExpectIntact();
 }
+
+// A standings page filtered on a nation, scored over every pilot or over the
+// nation's pilots alone. Pilots are told apart by name and total (two
+// pilots may share a name).
+class FilteredStandingsTest : public CompetitionReportTest,
+                              public testing::WithParamInterface<bool> {
+protected:
+    std::multiset<std::string> ShownTotals() {
+        std::multiset<std::string> totals;
+        for (const auto& row : Rows(page_)) {
+            if (row.size() != 11 || row[0].find("Pos.") != std::string::npos) continue;
+            auto text = [](const std::string& cell) {
+                size_t open = cell.find('>') + 1;
+                return cell.substr(open, cell.rfind('<') - open);
+            };
+            totals.insert(text(row[1]) + "=" + text(row[10]));
+        }
+        return totals;
+    }
+};
+
+TEST_P(FilteredStandingsTest, ListsTheNationsPilotsWithOfficialOrFilteredTotals) {
+    const bool score_all = GetParam();
+    TDatosPrintCompeti plain;
+    ASSERT_TRUE(Run(plain)) << message_.Text();
+    const std::string nation =
+        Sql("SELECT o.natPk FROM tblPilot p JOIN tblOrigin o USING (oriPk) GROUP BY o.natPk"
+            " ORDER BY count(*) DESC, o.natPk LIMIT 1");
+    std::multiset<std::string> official;
+    std::string rows =
+        Sql("SELECT pilFirstName || ' ' || pilLastName || '=' || pilCompetitionScore FROM tblPilot"
+            " JOIN tblOrigin USING (oriPk) WHERE natPk = " +
+            nation);
+    for (size_t at = 0; at < rows.size();) {
+        size_t end = std::min(rows.find('|', at), rows.size());
+        official.insert(rows.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(official.size(), 3u);
+
+    ScoreAllPilots = score_all;
+    TDatosPrintCompeti request;
+    TFiltre entry;
+    entry.Name = "Nation";
+    entry.Key = std::stoi(nation);
+    request.Filters.AddCopy(entry);
+    bool ok = Run(request);
+    ScoreAllPilots = true;
+    ASSERT_TRUE(ok) << message_.Text();
+    std::multiset<std::string> shown = ShownTotals();
+    ASSERT_EQ(shown.size(), official.size());
+    // Scored over the nation alone, its pilots share the day's points among
+    // fewer pilots: their totals move.
+    EXPECT_EQ(shown == official, score_all);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScoreOver, FilteredStandingsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AllPilots" : "FilteredPilots");
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/support.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -92,6 +93,19 @@ void AddCheckConstraint(const std::string& path, const std::string& table,
         << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+CommandRun RunCommand(const std::string& command_line, const std::string& err_file) {
+    CommandRun run;
+    FILE* pipe = popen((command_line + " 2>" + err_file).c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadFile(err_file);
+    return run;
 }
 
 }  // namespace testing_support

@@ -77,6 +77,16 @@ void PrintFields(std::ostream* os, const Fields&... fields) {
     ((*os << separator << testing::PrintToString(fields), separator = ", "), ...);
 }
 
+// What a program run through the shell printed and how it ended.
+struct CommandRun {
+    int status = -1;  // the exit code; -1 when the program did not exit
+    std::string out;
+    std::string err;
+};
+
+// Runs command_line with the shell, its stderr sent to err_file and read back.
+CommandRun RunCommand(const std::string& command_line, const std::string& err_file);
+
 std::string ReadFile(const std::string& path);
 // The standard output of a shell command.
 std::string CommandOutput(const std::string& command);

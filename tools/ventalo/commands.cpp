@@ -3,6 +3,7 @@
 int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
 int RunReport(const TArgs& args);
+int RunPublish(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -20,6 +21,14 @@ const std::vector<TCommand>& Commands() {
          "      --pdf also writes the page as a PDF (A4 landscape; default PATH: the page's\n"
          "      path with .pdf) and prints its path; it needs no display.",
          RunReport},
+        {"publish", "FILE DIR [--pdf] [--best N] [--force]",
+         "Scores every task and writes the whole competition as a results site in DIR:\n"
+         "      index.html, every task page, the overall, nation and team standings\n"
+         "      (teams count their best N pilots); prints the index's path. DIR is\n"
+         "      replaced only once the site is complete; a DIR that publish did not\n"
+         "      write is replaced only with --force. --pdf also writes a PDF beside\n"
+         "      every page (no display needed).",
+         RunPublish},
     };
     return commands;
 }

@@ -16,6 +16,10 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
+// Scopes alive; only the outermost one starts from "not interrupted", so a
+// Ctrl-C before an inner scope opens is not lost.
+int g_scope_depth = 0;
+
 int TerminalColumns(std::FILE* out) {
     winsize size{};
     if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -32,27 +36,23 @@ std::string FitColumns(const std::string& text, int columns) {
     return text;
 }
 
-// Installs the Ctrl-C handler for one run; the first Ctrl-C resets it, so a
-// second one ends the program.
-class TScopedInterrupt {
-public:
-    TScopedInterrupt() {
-        g_interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~TScopedInterrupt() { sigaction(SIGINT, &previous_, nullptr); }
-    TScopedInterrupt(const TScopedInterrupt&) = delete;
-    TScopedInterrupt& operator=(const TScopedInterrupt&) = delete;
-
-private:
-    struct sigaction previous_ {};
-};
-
 }  // namespace
+
+TInterruptScope::TInterruptScope() {
+    if (g_scope_depth++ == 0) g_interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, &previous_);
+}
+
+TInterruptScope::~TInterruptScope() {
+    sigaction(SIGINT, &previous_, nullptr);
+    --g_scope_depth;
+}
+
+bool TInterruptScope::Interrupted() const { return g_interrupted != 0; }
 
 TTerminalProgress::TTerminalProgress(std::FILE* out)
     : out_(out), terminal_(isatty(fileno(out)) != 0) {}
@@ -73,7 +73,7 @@ void TTerminalProgress::RunModal(const DString& caption, const DString& descript
         std::fflush(out_);
     }
 
-    TScopedInterrupt interrupt;
+    TInterruptScope interrupt;
     bool cancel_sent = false;
     auto next_tick = std::chrono::steady_clock::now() + kTickInterval;
     while (!closing_) {
@@ -89,6 +89,19 @@ void TTerminalProgress::RunModal(const DString& caption, const DString& descript
         watch.Tick();
         Draw();
     }
+    if (terminal_) std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+void TTerminalProgress::ShowStep(const DString& description, int percent, const DString& status) {
+    description_ = description.Text();
+    status_ = status.Text();
+    bar_ = true;
+    percent_ = percent;
+    Draw();
+}
+
+void TTerminalProgress::EndSteps() {
     if (terminal_) std::fputc('\n', out_);
     std::fflush(out_);
 }

@@ -11,6 +11,7 @@
 // SIGINT handler for the duration of RunModal.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,13 @@ public:
     void SetProgress(int position) override;
     void Close() override;
 
+    // For work done on the calling thread after a job, continuing the same
+    // line: draws description, the bar at percent and the status text (plain
+    // lines as RunModal draws them when out is no terminal).
+    void ShowStep(const DString& description, int percent, const DString& status);
+    // Ends the line ShowStep draws on a terminal.
+    void EndSteps();
+
 private:
     void Draw();
     std::string Line() const;
@@ -42,4 +50,22 @@ private:
     // Plain lines: what the last line showed.
     std::string last_status_;
     int last_tenth_ = -1;
+};
+
+// Ctrl-C while the object lives sets Interrupted() instead of ending the
+// program; the first Ctrl-C restores the usual handling, so a second one ends
+// the program. For work on the calling thread, which polls Interrupted().
+// Scopes nest (RunModal opens one): a Ctrl-C seen by an outer scope stays
+// seen inside. Main thread only.
+class TInterruptScope {
+public:
+    TInterruptScope();
+    ~TInterruptScope();
+    TInterruptScope(const TInterruptScope&) = delete;
+    TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+    bool Interrupted() const;
+
+private:
+    struct sigaction previous_ {};
 };

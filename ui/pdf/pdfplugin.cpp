@@ -15,7 +15,10 @@ namespace {
 
 // The application the plugin makes when its process has none: offscreen,
 // so that no display is needed. It stays until the process exits, because
-// Qt WebEngine starts only once in a process.
+// Qt WebEngine starts only once in a process, and is never deleted: at exit
+// the main thread's thread-local data is gone before atexit handlers run,
+// and deleting it then crashes in Qt's teardown once WebEngine has made a
+// GL context (seen after a few pages).
 QApplication* g_application = nullptr;
 
 // The tool's stderr is for its user: Qt's and Chromium's start-up notes
@@ -41,10 +44,6 @@ void EnsureApplication() {
     static char name[] = "ventalo";
     static char* argv[] = {name, nullptr};
     g_application = new QApplication(argc, argv);
-    std::atexit([] {
-        delete g_application;
-        g_application = nullptr;
-    });
 }
 
 }  // namespace

@@ -1,0 +1,408 @@
+// ventalo publish, run as a program: a complete site whose links stay inside
+// its folder, pages equal to what ventalo report writes for the same
+// requests, and an existing folder left exactly as it was by every run that
+// does not complete.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reports/report_fixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::ReadFile;
+
+using TRun = testing_support::CommandRun;
+
+// Every file below folder (the marker included) and its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = fs::relative(entry.path(), folder).string();
+        files[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "<folder>";
+    }
+    return files;
+}
+
+// The targets of every href and src attribute of an HTML page.
+std::vector<std::string> LinkTargets(const std::string& page) {
+    static const std::regex link(R"re((?:href|src)\s*=\s*("([^"]*)"|[^\s>]+))re",
+                                 std::regex::icase);
+    std::vector<std::string> targets;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), link);
+         it != std::sregex_iterator(); ++it) {
+        targets.push_back((*it)[2].matched ? (*it)[2].str() : (*it)[1].str());
+    }
+    return targets;
+}
+
+class PublishCommandTest : public report_testing::ReportFileTest {
+protected:
+    void SetUp() override {
+        ReportFileTest::SetUp();
+        MakeDemo();
+    }
+
+    static std::string Tool() { return std::string(VENTALO_BUILD_DIR) + "/ventalo"; }
+
+    TRun Command(const std::string& command_line) {
+        return testing_support::RunCommand(command_line, dir_.File("stderr.txt"));
+    }
+
+    TRun Publish(const std::string& args) { return Command(Tool() + " publish " + args); }
+
+    // The names in the site folder's parent, to see that no half-built
+    // folder stays behind.
+    std::set<std::string> Beside() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_.Path()))
+            names.insert(entry.path().filename().string());
+        names.erase("stderr.txt");
+        return names;
+    }
+
+    // No folder the site was built in stays behind.
+    void ExpectNothingBeside() {
+        for (const std::string& name : Beside())
+            EXPECT_EQ(name.find(".publishing-"), std::string::npos) << name;
+    }
+
+    std::string site_ = dir_.File("site");
+};
+
+TEST_F(PublishCommandTest, EveryLinkOfTheSiteResolvesInsideItsFolder) {
+    TRun run = Publish(path_ + " " + site_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, site_ + "/index.html\n");
+
+    // Walk the site from the index: every link names a file of the folder,
+    // relative, offline; the logo is inline.
+    std::set<std::string> reached{"index.html"};
+    std::vector<std::string> to_read{"index.html"};
+    while (!to_read.empty()) {
+        std::string page = to_read.back();
+        to_read.pop_back();
+        std::string text = ReadFile((fs::path(site_) / page).string());
+        for (const std::string& target : LinkTargets(text)) {
+            if (target.rfind("data:", 0) == 0) continue;
+            EXPECT_EQ(target.find(':'), std::string::npos) << page << " links " << target;
+            EXPECT_NE(target.front(), '/') << page << " links " << target;
+            EXPECT_EQ(target.find(".."), std::string::npos) << page << " links " << target;
+            EXPECT_TRUE(fs::is_regular_file(fs::path(site_) / target))
+                << page << " links " << target;
+            if (fs::path(target).extension() == ".html" && reached.insert(target).second)
+                to_read.push_back(target);
+        }
+    }
+
+    // The index reaches every page: each task, each nation with pilots, the
+    // standings and the team standings by nation and by each attribute.
+    std::set<std::string> expected{"index.html",      "standings.html",  "teams-nation.html",
+                                   "teams-Club.html", "teams-Team.html", "teams-Class.html"};
+    for (const char* key : {"1", "2", "3", "4", "5"})
+        expected.insert(std::string("task-") + key + ".html");
+    std::string codes =
+        Sql("SELECT DISTINCT natCode3 FROM tblNation JOIN tblOrigin USING (natPk)"
+            " JOIN tblPilot USING (oriPk)");
+    for (size_t at = 0; at < codes.size(); at += 4)
+        expected.insert("nation-" + codes.substr(at, 3) + ".html");
+    EXPECT_EQ(reached, expected);
+    std::set<std::string> on_disk;
+    for (const auto& entry : fs::directory_iterator(site_))
+        on_disk.insert(entry.path().filename().string());
+    expected.insert({"estils.css", ".ventalo-publish"});
+    EXPECT_EQ(on_disk, expected);
+
+    std::string index = ReadFile(site_ + "/index.html");
+    EXPECT_NE(index.find("<meta name=\"viewport\""), std::string::npos);
+    EXPECT_NE(index.find("Ventalo Demo Open 2003"), std::string::npos);
+    EXPECT_NE(index.find("Thermik Sportswear &amp; Café Grappa"), std::string::npos);
+    // Each task's pilots launched and in goal, as its scoring counted them.
+    std::string counts = Sql("SELECT tasPilotsLaunched || '/' || tasPilotsGoal FROM tblTask");
+    std::string shown;
+    static const std::regex row(
+        R"re(data-label="Launched">(\d+)</td><td class="Contenido Number" data-label="In goal">(\d+)</td></tr>)re");
+    for (auto it = std::sregex_iterator(index.begin(), index.end(), row);
+         it != std::sregex_iterator(); ++it)
+        shown += (shown.empty() ? "" : "|") + (*it)[1].str() + "/" + (*it)[2].str();
+    EXPECT_EQ(shown, counts);
+    ExpectNothingBeside();
+}
+
+TEST_F(PublishCommandTest, PagesAreWhatReportWritesForTheSameRequests) {
+    TRun run = Publish(path_ + " " + site_ + " --best 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string nation = Sql(
+        "SELECT natCode3 FROM tblNation JOIN tblOrigin USING (natPk) JOIN tblPilot USING (oriPk)"
+        " GROUP BY natCode3 ORDER BY count(*) DESC LIMIT 1");
+    struct Case {
+        std::string page;
+        std::string args;
+    };
+    std::vector<Case> cases{{"standings.html", ""},
+                            {"nation-" + nation + ".html", "--nation " + nation},
+                            {"teams-nation.html", "--build-by Nation --best 2"},
+                            {"teams-Club.html", "--build-by Club --best 2"},
+                            {"teams-Class.html", "--build-by Class --best 2"}};
+    for (const char* key : {"1", "2", "3", "4", "5"})
+        cases.push_back({"task-" + std::string(key) + ".html", std::string("--task ") + key});
+    fs::create_directory(dir_.File("alone"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::string out = dir_.File("alone/" + c.page);
+        TRun report = Command(Tool() + " report " + path_ + " " + c.args + " --out " + out);
+        ASSERT_EQ(report.status, 0) << report.err;
+        std::string published = ReadFile(site_ + "/" + c.page);
+        EXPECT_FALSE(published.empty());
+        EXPECT_TRUE(published == ReadFile(out)) << "the pages differ";
+    }
+    EXPECT_EQ(ReadFile(site_ + "/estils.css"), ReadFile(dir_.File("alone/estils.css")));
+}
+
+TEST_F(PublishCommandTest, WithPdfEveryPageHasItsPdfBesideAndLinked) {
+    // A small competition: each PDF takes its time. No display either.
+    fs::remove(path_);
+    TDemoOptions options;
+    options.pilots = 12;
+    options.tasks = 2;
+    WriteDemoCompetition(path_.c_str(), options);
+    TRun run = Command("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Tool() +
+                       " publish " + path_ + " " + site_ + " --pdf");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string index = ReadFile(site_ + "/index.html");
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(site_)) {
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".html" || name == "index.html") continue;
+        ++pages;
+        std::string pdf = name.substr(0, name.size() - 5) + ".pdf";
+        EXPECT_EQ(ReadFile(site_ + "/" + pdf).substr(0, 5), "%PDF-") << pdf;
+        EXPECT_NE(index.find("<a href=\"" + pdf + "\">"), std::string::npos) << pdf;
+    }
+    EXPECT_GE(pages, 2 + 1 + 1 + 4);
+    TRun text = Command("pdftotext -enc UTF-8 " + site_ + "/standings.pdf -");
+    EXPECT_NE(text.out.find("Ventalo Demo Open 2003"), std::string::npos) << text.out;
+}
+
+// A run that does not complete leaves an earlier site as it was and nothing
+// beside it.
+class UnfinishedRunTest : public PublishCommandTest {
+protected:
+    void SetUp() override {
+        PublishCommandTest::SetUp();
+        TRun first = Publish(path_ + " " + site_);
+        ASSERT_EQ(first.status, 0) << first.err;
+        before_ = Snapshot(site_);
+        beside_ = Beside();
+    }
+
+    void ExpectSiteAsBefore() {
+        EXPECT_TRUE(Snapshot(site_) == before_) << "the site changed";
+        EXPECT_EQ(Beside(), beside_);
+    }
+
+    std::map<std::string, std::string> before_;
+    std::set<std::string> beside_;
+};
+
+struct DamageCase {
+    const char* name;
+    const char* sql;   // what damages the competition file
+    const char* page;  // the page that fails
+};
+
+class DamagedFileTest : public UnfinishedRunTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, APageThatFailsLeavesTheSite) {
+    Sql(GetParam().sql);
+    TRun run = Publish(path_ + " " + site_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("ventalo publish: ") + GetParam().page + ": "),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.out.empty());
+    ExpectSiteAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedFileTest,
+    testing::Values(
+        // The first task page finds no turnpoints.
+        DamageCase{"NoTurnpoints", "DROP TABLE tblTaskTurnpoint", "task-1.html"},
+        // Halfway: every task page is written, the standings cannot sum.
+        DamageCase{"NoPerTaskResults", "DROP VIEW rptPilotCompetitionResultPerTask",
+                   "standings.html"}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PublishCommandTest, AnUnwritableParentLeavesTheSite) {
+    // The competition in a folder anyone may write, the site in one that
+    // nobody may; root writes anywhere, so the tool then runs as nobody.
+    const fs::perms open_folder = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+    fs::permissions(dir_.Path(), open_folder);
+    fs::create_directory(dir_.File("data"));
+    fs::permissions(dir_.File("data"), fs::perms::all);
+    std::string competition = dir_.File("data/race.mdb");
+    fs::copy_file(path_, competition);
+    fs::permissions(competition, fs::perms::all);
+    fs::create_directory(dir_.File("locked"));
+    std::string site = dir_.File("locked/site");
+    TRun first = Publish(competition + " " + site);
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto before = Snapshot(dir_.File("locked"));
+    fs::permissions(dir_.File("locked"), open_folder & ~fs::perms::owner_write);
+
+    std::string as = getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    TRun run = Command("VENTALO_HOME=" + dir_.File("data") + " " + as + Tool() + " publish " +
+                       competition + " " + site);
+    fs::permissions(dir_.File("locked"), fs::perms::owner_all);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot create a folder in " + dir_.File("locked")), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Snapshot(dir_.File("locked")) == before) << "the site changed";
+}
+
+TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
+    // A competition big enough that the run is still going when the progress
+    // bar shows (after the run's first second).
+    std::filesystem::remove(path_);
+    TDemoOptions options;
+    options.pilots = 400;
+    WriteDemoCompetition(path_.c_str(), options);
+    int err_pipe[2];
+    ASSERT_EQ(pipe(err_pipe), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string tool = Tool();
+    std::vector<char*> argv{tool.data(), const_cast<char*>("publish"), path_.data(), site_.data(),
+                            nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(err_pipe[1]);
+
+    // Ctrl-C once the bar shows: the display then cancels the job.
+    FILE* err = fdopen(err_pipe[0], "r");
+    std::string err_text;
+    char line[1024];
+    bool interrupted = false;
+    while (std::fgets(line, sizeof line, err) != nullptr) {
+        err_text += line;
+        if (!interrupted && err_text.find("] ") != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    std::fclose(err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(interrupted) << err_text;
+    ASSERT_TRUE(WIFEXITED(status)) << err_text;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(err_text.find("Cancelling..."), std::string::npos) << err_text;
+    EXPECT_NE(err_text.find("ventalo publish: Operacion Cancelada"), std::string::npos) << err_text;
+    ExpectSiteAsBefore();
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* setup;  // what the folder "site" is before the run
+    const char* args;   // after the competition file; SITE stands for the folder
+    int status;
+    const char* message;  // part of stderr
+};
+
+class PublishRefusalTest : public PublishCommandTest,
+                           public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PublishRefusalTest, RefusedBeforeAnythingIsWritten) {
+    const RefusalCase& c = GetParam();
+    std::string setup = c.setup;
+    if (setup == "foreign") {
+        fs::create_directory(site_);
+        testing_support::WriteFile(site_ + "/notes.txt", "mine");
+    } else if (setup == "holds the file") {
+        fs::create_directory(site_);
+        fs::create_directory(site_ + "/old");
+        fs::create_hard_link(path_, site_ + "/old/copy.mdb");
+        testing_support::WriteFile(site_ + "/.ventalo-publish", "");
+    } else if (setup == "link") {
+        fs::create_directory(dir_.File("real"));
+        fs::create_directory_symlink(dir_.File("real"), site_);
+    } else if (setup == "file") {
+        testing_support::WriteFile(site_, "plain file");
+    }
+    std::string args = std::regex_replace(std::string(c.args), std::regex("SITE"), site_);
+    args = std::regex_replace(args, std::regex("FILE"), path_);
+    std::string scores = Scores();
+    auto files = Snapshot(dir_.Path());
+    files.erase("stderr.txt");
+    TRun run = Publish(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(Scores(), scores);
+    auto after = Snapshot(dir_.Path());
+    after.erase("stderr.txt");
+    after.erase("ventalo.log");
+    files.erase("ventalo.log");
+    EXPECT_TRUE(after == files) << "files changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PublishRefusalTest,
+    testing::Values(
+        RefusalCase{"ForeignFolder", "foreign", "FILE SITE", 1,
+                    "holds files that ventalo publish did not write; give --force"},
+        RefusalCase{"FolderHoldingTheCompetition", "holds the file", "FILE SITE --force", 1,
+                    "holds the competition file"},
+        RefusalCase{"TheCompetitionItself", "", "FILE FILE", 1, "exists and is not a folder"},
+        RefusalCase{"FolderOfTheCompetition", "", "FILE SITE/..", 1, "holds the competition file"},
+        RefusalCase{"SymbolicLink", "link", "FILE SITE", 1, "is a symbolic link"},
+        RefusalCase{"PlainFile", "file", "FILE SITE --force", 1, "exists and is not a folder"},
+        RefusalCase{"NoParent", "", "FILE SITE/deeper/still", 1, "no folder "},
+        RefusalCase{"MissingCompetition", "", "SITE.mdb SITE", 1, "no file "},
+        RefusalCase{"NoFolderGiven", "", "FILE", 2, "give the competition file and the folder"},
+        RefusalCase{"BadBest", "", "FILE SITE --best many", 2, "--best takes a number"},
+        RefusalCase{"UnknownOption", "", "FILE SITE --colour red", 2, "unknown option"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PublishCommandTest, ForceReplacesAForeignFolderAndARunReplacesItsOwnSite) {
+    fs::create_directory(site_);
+    testing_support::WriteFile(site_ + "/notes.txt", "mine");
+    TRun forced = Publish(path_ + " " + site_ + "/ --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_FALSE(fs::exists(site_ + "/notes.txt"));
+    EXPECT_TRUE(fs::exists(site_ + "/index.html"));
+    // A site written by publish is replaced without --force, whole: a page the
+    // new run does not write is gone.
+    testing_support::WriteFile(site_ + "/task-9.html", "old");
+    TRun again = Publish(path_ + " " + site_);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(fs::exists(site_ + "/task-9.html"));
+    EXPECT_TRUE(fs::exists(site_ + "/task-5.html"));
+    ExpectNothingBeside();
+}
+
+}  // namespace
