@@ -15,7 +15,12 @@ TOwnerWindowHook g_owner_window_hook = nullptr;
 bool g_loaded = false;
 TRegistraGPS* g_log = nullptr;
 TFormulaInterface* g_formula_interface = nullptr;
-std::vector<void (*)()> g_unload_actions;
+// Never destroyed: the module unloads from a static object's destructor, which
+// may run after the statics of this file are gone.
+std::vector<void (*)()>& UnloadActions() {
+    static auto* actions = new std::vector<void (*)()>();
+    return *actions;
+}
 
 }  // namespace
 
@@ -47,16 +52,16 @@ void ModuleLoad() {
 }
 
 void AtModuleUnload(void (*action)()) {
-    if (std::find(g_unload_actions.begin(), g_unload_actions.end(), action) ==
-        g_unload_actions.end()) {
-        g_unload_actions.push_back(action);
+    std::vector<void (*)()>& actions = UnloadActions();
+    if (std::find(actions.begin(), actions.end(), action) == actions.end()) {
+        actions.push_back(action);
     }
 }
 
 void ModuleUnload() {
     if (!g_loaded) return;
     std::vector<void (*)()> actions;
-    actions.swap(g_unload_actions);
+    actions.swap(UnloadActions());
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) (*it)();
     // The scoring interface refers to the database: it goes first.
     delete g_formula_interface;

@@ -1,4 +1,6 @@
 // The wizard entry point and the module-wide wizard.
+#include <QPointer>
+
 #include "api/entrypoints.h"
 #include "db/database.h"
 #include "scoring/formulainterface.h"
@@ -6,21 +8,27 @@
 
 namespace {
 
-TForm_Create_Competition* g_wizard = nullptr;
+// Guarded, since the wizard may go with a parent window before the module
+// unloads; and never destroyed itself, since the module unloads from a static
+// object's destructor that may run after this file's statics are gone.
+QPointer<TForm_Create_Competition>& Wizard() {
+    static auto* wizard = new QPointer<TForm_Create_Competition>();
+    return *wizard;
+}
 
 }  // namespace
 
 TForm_Create_Competition* CompetitionWizard() {
-    if (g_wizard == nullptr) {
-        g_wizard = new TForm_Create_Competition();
+    if (Wizard().isNull()) {
+        Wizard() = new TForm_Create_Competition();
         AtModuleUnload(&DestroyCompetitionWizard);
     }
-    return g_wizard;
+    return Wizard().data();
 }
 
 void DestroyCompetitionWizard() {
-    delete g_wizard;
-    g_wizard = nullptr;
+    delete Wizard().data();
+    Wizard() = nullptr;
 }
 
 void Create_Competition(DString& path, bool edit, DString& message) {

@@ -285,7 +285,8 @@ TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
     // bar shows (after the run's first second).
     std::filesystem::remove(path_);
     TDemoOptions options;
-    options.pilots = 400;
+    options.pilots = 1500;
+    options.tasks = 8;
     WriteDemoCompetition(path_.c_str(), options);
     int err_pipe[2];
     ASSERT_EQ(pipe(err_pipe), 0);

@@ -661,7 +661,7 @@ TEST_F(FilterDialog, AFailedJobShowsTheRunnersMessage) {
     PrintWithOk(*d);
     auto shown = messages_.Messages();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(std::string(shown.back().text.Text()).rfind("No se pudo escribir en ", 0), 0u)
+    EXPECT_NE(std::string(shown.back().text.Text()).find("is not a regular file"), std::string::npos)
         << shown.back().text.Text();
     EXPECT_TRUE(g_printed.empty());
 }
