@@ -28,12 +28,16 @@ using testing_support::CommandOutput;
 
 // Runs the event loop until ready() holds or timeout_ms pass; returns ready().
 inline bool WaitUntil(const std::function<bool()>& ready, int timeout_ms = 20000) {
+    // ready() is asked once per round: a page that reloads meanwhile could
+    // answer differently a second time.
     QElapsedTimer timer;
     timer.start();
-    while (!ready() && timer.elapsed() < timeout_ms) {
+    bool done = ready();
+    while (!done && timer.elapsed() < timeout_ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        done = ready();
     }
-    return ready();
+    return done;
 }
 
 // Calls act with the next modal window other than `current` once it shows,
