@@ -15,12 +15,11 @@ TOwnerWindowHook g_owner_window_hook = nullptr;
 bool g_loaded = false;
 TRegistraGPS* g_log = nullptr;
 TFormulaInterface* g_formula_interface = nullptr;
-// Never destroyed: the module unloads from a static object's destructor, which
-// may run after the statics of this file are gone.
-std::vector<void (*)()>& UnloadActions() {
-    static auto* actions = new std::vector<void (*)()>();
-    return *actions;
-}
+// Plain values with nothing to destroy: the module unloads from a static
+// object's destructor, which may run after the statics of this file are gone.
+constexpr int kMaxUnloadActions = 16;
+void (*g_unload_actions[kMaxUnloadActions])() = {};
+int g_unload_action_count = 0;
 
 }  // namespace
 
@@ -52,17 +51,17 @@ void ModuleLoad() {
 }
 
 void AtModuleUnload(void (*action)()) {
-    std::vector<void (*)()>& actions = UnloadActions();
-    if (std::find(actions.begin(), actions.end(), action) == actions.end()) {
-        actions.push_back(action);
+    for (int i = 0; i < g_unload_action_count; ++i) {
+        if (g_unload_actions[i] == action) return;
+    }
+    if (g_unload_action_count < kMaxUnloadActions) {
+        g_unload_actions[g_unload_action_count++] = action;
     }
 }
 
 void ModuleUnload() {
     if (!g_loaded) return;
-    std::vector<void (*)()> actions;
-    actions.swap(UnloadActions());
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it) (*it)();
+    while (g_unload_action_count > 0) g_unload_actions[--g_unload_action_count]();
     // The scoring interface refers to the database: it goes first.
     delete g_formula_interface;
     g_formula_interface = nullptr;

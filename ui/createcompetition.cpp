@@ -1,6 +1,4 @@
 // The wizard entry point and the module-wide wizard.
-#include <QPointer>
-
 #include "api/entrypoints.h"
 #include "db/database.h"
 #include "scoring/formulainterface.h"
@@ -8,27 +6,25 @@
 
 namespace {
 
-// Guarded, since the wizard may go with a parent window before the module
-// unloads; and never destroyed itself, since the module unloads from a static
-// object's destructor that may run after this file's statics are gone.
-QPointer<TForm_Create_Competition>& Wizard() {
-    static auto* wizard = new QPointer<TForm_Create_Competition>();
-    return *wizard;
-}
+// A plain pointer, nulled when the wizard goes (with a parent window, say):
+// the module unloads from a static object's destructor, which may run after
+// this file's statics with destructors are gone.
+TForm_Create_Competition* g_wizard = nullptr;
 
 }  // namespace
 
 TForm_Create_Competition* CompetitionWizard() {
-    if (Wizard().isNull()) {
-        Wizard() = new TForm_Create_Competition();
+    if (g_wizard == nullptr) {
+        g_wizard = new TForm_Create_Competition();
+        QObject::connect(g_wizard, &QObject::destroyed, [] { g_wizard = nullptr; });
         AtModuleUnload(&DestroyCompetitionWizard);
     }
-    return Wizard().data();
+    return g_wizard;
 }
 
 void DestroyCompetitionWizard() {
-    delete Wizard().data();
-    Wizard() = nullptr;
+    delete g_wizard;
+    g_wizard = nullptr;
 }
 
 void Create_Competition(DString& path, bool edit, DString& message) {
