@@ -39,11 +39,21 @@ bool Contains(const DString& text, const std::string& part) {
     return std::string(text.Text()).find(part) != std::string::npos;
 }
 
-std::string Colour(QWebEngineView* view, const char* selector, const char* property = "color") {
-    return RunScript(
-               view,
-               QString("getComputedStyle(document.querySelector('%1')).%2").arg(selector, property))
-        .toStdString();
+// The computed colour of the first element matching selector, once it is
+// `expected` or the page's load time has passed: the view reloads its page
+// after each change, so an early answer may come from the page before.
+std::string Colour(QWebEngineView* view, const char* selector, const char* property,
+                   const std::string& expected) {
+    std::string colour;
+    WaitUntil(
+        [&] {
+            colour = RunScript(view, QString("getComputedStyle(document.querySelector('%1')).%2")
+                                         .arg(selector, property))
+                         .toStdString();
+            return colour == expected;
+        },
+        kPageTimeoutMs);
+    return colour;
 }
 
 // A preview window showing a report page, with the working directory in a
@@ -220,7 +230,8 @@ TEST_F(StylesEditorTest, ABoldRedTitleFontRebuildsTheTitleBlockAndTheSample) {
         DString css = AssembleStylesheet(WorkingStyles());
         EXPECT_EQ(ReadFile(work.File("Preview.css")), css.Text());
         EXPECT_STREQ(CurrentStylesheetText().Text(), css.Text());
-        EXPECT_EQ(Colour(editor->CppWebBrowser_Preview, ".Title"), "rgb(255, 0, 0)");
+        EXPECT_EQ(Colour(editor->CppWebBrowser_Preview, ".Title", "color", "rgb(255, 0, 0)"),
+                  "rgb(255, 0, 0)");
         // The settings in force are not touched before OK.
         EXPECT_EQ(CurrentStyles().Title.FontSize, 32);
     });
@@ -242,8 +253,9 @@ TEST_F(StylesEditorTest, BackgroundColourFillsTheSwatchAndTheBodyBlock) {
         EXPECT_EQ(WorkingStyles().Background.Colour, 0x0000FFu);
         EXPECT_TRUE(Contains(WorkingStyles().Background.CssText, "background-color: #FF0000;"));
         EXPECT_EQ(editor->Shape1->palette().color(QPalette::Window), QColor(255, 0, 0));
-        EXPECT_EQ(Colour(editor->CppWebBrowser_Preview, "body", "backgroundColor"),
-                  "rgb(255, 0, 0)");
+        EXPECT_EQ(
+            Colour(editor->CppWebBrowser_Preview, "body", "backgroundColor", "rgb(255, 0, 0)"),
+            "rgb(255, 0, 0)");
     });
 }
 
@@ -288,7 +300,8 @@ TEST_F(StylesEditorTest, OkMakesTheStylesCurrentAndThePreviewWindowShowsThem) {
     // Written beside the shown report, which reloads with it.
     EXPECT_EQ(ReadFile(reports.File("estils.css")), css.Text());
     ASSERT_TRUE(reloaded.Wait());
-    EXPECT_EQ(Colour(window->CppWebBrowser1, ".Title"), "rgb(0, 0, 255)");
+    EXPECT_EQ(Colour(window->CppWebBrowser1, ".Title", "color", "rgb(0, 0, 255)"),
+              "rgb(0, 0, 255)");
 }
 
 TEST_F(StylesEditorTest, CancelKeepsTheSettingsButSaveWritesTheLastEditedText) {
