@@ -210,18 +210,21 @@ TEST(WaitWindow, EscapeAsksToCancelAndAJobThatKeepsSteppingFinishes) {
 // passes 20 seconds without progress; until it returns, no other report runs.
 TEST(WaitWindow, AJobSilentForTwentySecondsAfterCancelIsGivenUp) {
     ScopedRunnerClock clock;
-    bool open_at_19s = false;
+    // The runner's clock runs on in real time too (the window alone opens
+    // after a second), so the test stays well inside the guard before
+    // crossing it.
+    bool open_inside_guard = false;
     WhenShown(kWindow, [&](QWidget* w) {
         auto* cancel = w->findChild<QPushButton*>("BotCancelar");
         ui_testing::SpinUntil([&] { return cancel->isVisible(); });
         cancel->click();
-        clock.Advance(19s);
+        clock.Advance(15s);
         // Two ticks at least: still within the guard.
         QElapsedTimer wait;
         wait.start();
         ui_testing::SpinUntil([&] { return wait.elapsed() > 1200; });
-        open_at_19s = w->isVisible();
-        clock.Advance(2s);
+        open_inside_guard = w->isVisible();
+        clock.Advance(6s);
     });
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto job = std::make_shared<Scenario>();
@@ -235,7 +238,7 @@ TEST(WaitWindow, AJobSilentForTwentySecondsAfterCancelIsGivenUp) {
     DString message;
     EXPECT_FALSE(RunJob(job, message));
     EXPECT_EQ(message, "The thread does not respond");
-    EXPECT_TRUE(open_at_19s);
+    EXPECT_TRUE(open_inside_guard);
 
     auto second = std::make_shared<Scenario>();
     bool second_ran = false;
