@@ -1,6 +1,6 @@
 // The message box of the module.
 //
-// Every message the design shows in a box (one text, a caption, an OK button)
+// Every message the module shows in a box (one text, a caption, an OK button)
 // goes through ShowMessage. Where it lands depends on the installed sink: a
 // modal box in the Qt application, stderr in the command-line tool, a record
 // in tests. Without an installed sink messages go to stderr.

@@ -226,7 +226,7 @@ TEstils& WorkingStyles() {
 void SetStylesheetReloadHook(std::function<void()> reload) { g_reload = std::move(reload); }
 
 DString DefaultStylesheetPath() {
-    // The directory may still be written the design's way, ending in '\'.
+    // The directory may still be written the Windows way, ending in '\'.
     return Join(ToPosixPath(g_report_directory), "estils.css");
 }
 

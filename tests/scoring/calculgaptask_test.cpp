@@ -59,9 +59,10 @@ protected:
 TEST_F(FilteredRescoring, WritesTheCorePointsOfEveryRowOfTheTask) {
     ASSERT_TRUE(CalculGapTask(folders_, 1, statistics_, ""));
     // The core's points (hand-checked in its tests: 701.7699, 544.0721,
-    // 275.2651, 144.2287; Dan's parts 78.9151, 116.8067, 18.6085; Carl's
-    // distance 230.8193), stored as the GAP formula rounds them: parts to
-    // thousandths in single precision, totals whole.
+    // 275.2651, 144.2287; Dan's distance, speed and leading points 78.9151,
+    // 116.8067, 18.6085; Carl's distance 230.8193), stored as the GAP formula
+    // rounds them: each kind of points to thousandths in single precision,
+    // totals whole.
     EXPECT_EQ(Score(1, 1), 702);
     EXPECT_EQ(Score(4, 1), 544);
     EXPECT_EQ(Score(3, 1), 275);
