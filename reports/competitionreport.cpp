@@ -124,10 +124,9 @@ bool RescoreEveryTask(TPCarpeta& carpeta, const char* database_path, const DStri
             status << tasks.AsString("tasName");
             monitor->SetDescription(status);
         }
-        DString query = THTMLSystem::ResultsQuery();
-        query << " WHERE ";
-        if (!condition.IsEmpty()) query << condition << " AND";
-        query << " ((tblResult.tasPk)=" << task_key << ")" << kRescoreOrder;
+        DString key;
+        key << task_key;
+        DString query = RescoreQuery(condition, key.Text());
         TFormParams params;
         if (rescore_mode == 1) {
             THTMLSystem::Calcul_formula_RACE(database_path, formula_id, task_key, query, params);
@@ -173,6 +172,14 @@ void MarkUnscoredTask(TTaskList& tasks, TRecordSet& standings) {
         tasks.unscored_key = "";
         tasks.unscored_key << tasks.keys[i];
     }
+}
+
+DString RescoreQuery(const DString& condition, const char* task_key) {
+    DString query = THTMLSystem::ResultsQuery();
+    query << " WHERE ";
+    if (!condition.IsEmpty()) query << condition << " AND";
+    query << " ((tblResult.tasPk)=" << task_key << ")" << kRescoreOrder;
+    return query;
 }
 
 DString StandingsQuery(const DString& condition) {

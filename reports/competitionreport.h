@@ -36,6 +36,11 @@ void MarkUnscoredTask(TTaskList& tasks, TRecordSet& standings);
 // best total first and each pilot's rows together in task order.
 DString StandingsQuery(const DString& condition);
 
+// The query that rescores one task of the standings: the results query of
+// the task whose key is the text task_key (a number, or a parameter marker),
+// restricted by condition when it is not empty, in finishing order.
+DString RescoreQuery(const DString& condition, const char* task_key);
+
 // Appends one standings row per pilot of standings (the standings query,
 // best total first, a pilot's rows together): place (equal totals share it),
 // name, identity, glider, nation name from nations, one cell per task of the

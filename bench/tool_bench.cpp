@@ -1,0 +1,167 @@
+// The command-line tool against its floor, as whole processes.
+//
+// Times `ventalo score` of one task (200 and 800 pilots), `ventalo report`
+// of the overall standings (200 pilots, 12 and 24 tasks: every task
+// rescored, the totals stored, the page written) and `ventalo --version`,
+// each against bench_floor doing the database work the same job cannot
+// avoid: the same result rows with the same columns read in the form the
+// engine runs the queries in, each row's score columns written through one
+// prepared statement, the pilots' totals summed and written, the standings
+// read, all in one transaction. Runs alternate between the tool and the
+// floor, each on its own copy of the same competition; the best of the
+// rounds counts.
+//
+//   bench_tool [ROUNDS]     (default 15)
+//
+// Targets: score and report within 2 times the floor; 800 pilots within 4.5
+// times 200; 24 tasks within 2.2 times 12. Exit 1 when one is missed.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/democompetition.h"
+#include "db/joinrewrite.h"
+#include "reports/competitionreport.h"
+#include "scoring/tablas.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using TCommand = std::vector<std::string>;
+
+// Runs command with its output thrown away; the wall time in milliseconds.
+double TimedRun(const TCommand& command) {
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + command[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string line;
+        for (const std::string& a : command) line += (line.empty() ? "" : " ") + a.substr(0, 60);
+        throw std::runtime_error("failed: " + line);
+    }
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+struct TWork {
+    std::string name;
+    TCommand tool;
+    TCommand floor;
+    double tool_ms = std::numeric_limits<double>::infinity();
+    double floor_ms = std::numeric_limits<double>::infinity();
+};
+
+// Two copies of one generated competition: one for the tool, one for the
+// floor, so neither reads what the other wrote.
+std::pair<std::string, std::string> Competition(const fs::path& dir, int pilots, int tasks) {
+    std::string name = "c" + std::to_string(pilots) + "x" + std::to_string(tasks);
+    fs::path tool = dir / (name + "-tool.mdb");
+    fs::path floor = dir / (name + "-floor.mdb");
+    TDemoOptions options;
+    options.pilots = pilots;
+    options.tasks = tasks;
+    WriteDemoCompetition(tool.string().c_str(), options);
+    fs::copy_file(tool, floor, fs::copy_options::overwrite_existing);
+    return {tool.string(), floor.string()};
+}
+
+std::string Rewritten(const DString& sql) { return RewriteRightJoins(sql.Text()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    if (rounds < 1) rounds = 15;
+    // The template competition lives in the program directory.
+    setenv("VENTALO_HOME", VENTALO_BUILD_DIR, 0);
+    const std::string tool = VENTALO_TOOL;
+    const std::string floor = VENTALO_FLOOR;
+    fs::path dir = fs::temp_directory_path() / "ventalo_tool_bench";
+    fs::create_directories(dir);
+
+    // The first task of a generated competition has key 1.
+    std::string score_sql = Rewritten(DString(kResultsQuery) << " where tblResult.tasPk=?");
+    std::string rescore_sql = Rewritten(RescoreQuery(DString(""), "?"));
+    std::string totals_sql =
+        Rewritten("SELECT * FROM rptPilotCompetitionResultPerTask ORDER BY pilPk ASC;");
+    std::string standings_sql = Rewritten(StandingsQuery(DString("")));
+    std::string page = (dir / "standings.htm").string();
+
+    std::vector<TWork> works;
+    works.push_back({"start-up (--version)", {tool, "--version"}, {floor, "--version"}});
+    for (int pilots : {200, 800}) {
+        auto [t, f] = Competition(dir, pilots, 1);
+        works.push_back({"score, " + std::to_string(pilots) + " pilots",
+                         {tool, "score", t, "1"},
+                         {floor, "score", f, "1", score_sql}});
+    }
+    for (int tasks : {12, 24}) {
+        auto [t, f] = Competition(dir, 200, tasks);
+        works.push_back({"report, 200 pilots x " + std::to_string(tasks) + " tasks",
+                         {tool, "report", t, "--out", page},
+                         {floor, "standings", f, rescore_sql, totals_sql, standings_sql}});
+    }
+
+    try {
+        // One untimed run each brings the files and programs into the cache.
+        for (TWork& w : works) {
+            TimedRun(w.tool);
+            TimedRun(w.floor);
+        }
+        for (int i = 0; i < rounds; ++i) {
+            for (TWork& w : works) {
+                w.tool_ms = std::min(w.tool_ms, TimedRun(w.tool));
+                w.floor_ms = std::min(w.floor_ms, TimedRun(w.floor));
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_tool: %s\n", e.what());
+        return 1;
+    }
+
+    bool ok = true;
+    auto verdict = [&ok](double value, double target) {
+        if (value > target) ok = false;
+        return value <= target ? "met" : "MISSED";
+    };
+    std::printf("Whole processes, best of %d rounds (ms):\n", rounds);
+    std::printf("  %-32s %9s %9s %7s\n", "work", "ventalo", "floor", "ratio");
+    for (const TWork& w : works) {
+        double ratio = w.tool_ms / w.floor_ms;
+        bool targeted = w.name.rfind("start-up", 0) != 0;
+        std::printf("  %-32s %9.2f %9.2f %7.2f", w.name.c_str(), w.tool_ms, w.floor_ms, ratio);
+        if (targeted) std::printf("  (target <= 2: %s)", verdict(ratio, 2));
+        std::printf("\n");
+    }
+    double pilots_growth = works[2].tool_ms / works[1].tool_ms;
+    double tasks_growth = works[4].tool_ms / works[3].tool_ms;
+    std::printf("  score, 800 pilots / 200 pilots: %.2f (target <= 4.5: %s)\n", pilots_growth,
+                verdict(pilots_growth, 4.5));
+    std::printf("  report, 24 tasks / 12 tasks:    %.2f (target <= 2.2: %s)\n", tasks_growth,
+                verdict(tasks_growth, 2.2));
+    return ok ? 0 : 1;
+}
