@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr int kPollCount = 10;  // the job's first second
+// A job done within its first second shows no display.
+constexpr auto kFirstSecond = std::chrono::milliseconds(1000);
 
 std::atomic<std::chrono::milliseconds::rep> g_not_responding_ms{20000};
 
@@ -66,8 +66,19 @@ void TTareaProcesosLentos::Execute() {
         result_ = false;
     }
     if (monitor_) monitor_->SetFinished();
-    done_.store(true);
+    {
+        // Signalled under the lock: a waiter cannot miss it, and the worker
+        // is not released while the signal is being sent.
+        std::lock_guard<std::mutex> lock(done_mutex_);
+        done_.store(true);
+        done_signal_.notify_all();
+    }
     g_jobs_running.fetch_sub(1);
+}
+
+bool TTareaProcesosLentos::WaitDone(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lock(done_mutex_);
+    return done_signal_.wait_for(lock, time, [this] { return done_.load(); });
 }
 
 int SlowJobsRunning() { return g_jobs_running.load(); }
@@ -92,9 +103,7 @@ bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* d
 
     {
         TRelojTierra cursor(display);
-        for (int i = 0; i < kPollCount && !worker->Done(); ++i) {
-            std::this_thread::sleep_for(kPollInterval);
-        }
+        worker->WaitDone(kFirstSecond);
     }
 
     bool not_responding = false;

@@ -31,7 +31,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "base/dstring.h"
 #include "jobs/monitor.h"
@@ -53,6 +55,8 @@ public:
 
     // The job has returned or failed.
     bool Done() const { return done_.load(); }
+    // Waits until the job is done or the time has passed; true when done.
+    bool WaitDone(std::chrono::milliseconds time);
     // REQUIRES: WaitFor has returned.
     bool Result() const { return result_; }
     const DString& Message() const { return message_; }
@@ -67,6 +71,8 @@ private:
     void* request_;
     std::shared_ptr<void> request_owner_;
     std::atomic<bool> done_{false};
+    std::mutex done_mutex_;
+    std::condition_variable done_signal_;
     bool result_ = false;
     DString message_ = "";
     std::shared_ptr<TMonitorProc> monitor_;
