@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "base/exception.h"
 
@@ -21,38 +22,100 @@ std::string Savepoint(int depth) { return "vt_savepoint" + std::to_string(depth)
 namespace {
 
 std::mutex g_stock_mutex;
-std::vector<std::unique_ptr<TDbValue[]>>& Stock() {
-    static std::vector<std::unique_ptr<TDbValue[]>> stock;
+std::vector<std::unique_ptr<char[]>>& Stock() {
+    static std::vector<std::unique_ptr<char[]>> stock;
     return stock;
 }
 
-std::unique_ptr<TDbValue[]> TakeBlock() {
+std::unique_ptr<char[]> TakeBlock() {
     {
         std::lock_guard<std::mutex> lock(g_stock_mutex);
         auto& stock = Stock();
         if (!stock.empty()) {
-            std::unique_ptr<TDbValue[]> block = std::move(stock.back());
+            std::unique_ptr<char[]> block = std::move(stock.back());
             stock.pop_back();
             return block;
         }
     }
-    return std::make_unique<TDbValue[]>(TCellStore::kBlockCells);
+    return std::unique_ptr<char[]>(new char[TCellStore::kBlockBytes]);
 }
 
 }  // namespace
 
+TDbCell TDbCell::Of(const TDbValue& value) {
+    TDbCell cell;
+    cell.kind = value.kind;
+    switch (value.kind) {
+        case TDbValue::Kind::kNull:
+            break;
+        case TDbValue::Kind::kInteger:
+            cell.integer = value.integer;
+            break;
+        case TDbValue::Kind::kReal:
+            cell.real = value.real;
+            break;
+        case TDbValue::Kind::kText:
+            cell.text = value.text.c_str();
+            cell.size = static_cast<uint32_t>(value.text.size());
+            break;
+    }
+    return cell;
+}
+
+TDbValue TDbCell::Value() const {
+    switch (kind) {
+        case TDbValue::Kind::kNull:
+            break;
+        case TDbValue::Kind::kInteger:
+            return TDbValue::Integer(integer);
+        case TDbValue::Kind::kReal:
+            return TDbValue::Real(real);
+        case TDbValue::Kind::kText:
+            return TDbValue::Text(std::string(text, size));
+    }
+    return TDbValue::Null();
+}
+
+bool TDbCell::Same(const TDbValue& value) const {
+    if (kind != value.kind) return false;
+    switch (kind) {
+        case TDbValue::Kind::kNull:
+            return true;
+        case TDbValue::Kind::kInteger:
+            return integer == value.integer;
+        case TDbValue::Kind::kReal:
+            return std::memcmp(&real, &value.real, sizeof real) == 0;
+        case TDbValue::Kind::kText:
+            return Text() == value.text;
+    }
+    return false;
+}
+
 TCellStore::TCellStore(TCellStore&& other) noexcept
-    : blocks_(std::move(other.blocks_)), size_(other.size_) {
-    other.blocks_.clear();
+    : cells_(std::move(other.cells_)),
+      texts_(std::move(other.texts_)),
+      text_used_(other.text_used_),
+      large_texts_(std::move(other.large_texts_)),
+      size_(other.size_) {
+    other.cells_.clear();
+    other.texts_.clear();
+    other.text_used_ = kBlockBytes;
+    other.large_texts_.clear();
     other.size_ = 0;
 }
 
 TCellStore& TCellStore::operator=(TCellStore&& other) noexcept {
     if (this != &other) {
         GiveBackBlocks();
-        blocks_ = std::move(other.blocks_);
+        cells_ = std::move(other.cells_);
+        texts_ = std::move(other.texts_);
+        text_used_ = other.text_used_;
+        large_texts_ = std::move(other.large_texts_);
         size_ = other.size_;
-        other.blocks_.clear();
+        other.cells_.clear();
+        other.texts_.clear();
+        other.text_used_ = kBlockBytes;
+        other.large_texts_.clear();
         other.size_ = 0;
     }
     return *this;
@@ -61,24 +124,79 @@ TCellStore& TCellStore::operator=(TCellStore&& other) noexcept {
 TCellStore::~TCellStore() { GiveBackBlocks(); }
 
 void TCellStore::GiveBackBlocks() {
-    std::lock_guard<std::mutex> lock(g_stock_mutex);
-    auto& stock = Stock();
-    for (auto& block : blocks_) {
-        if (stock.size() < kStockBlocks) stock.push_back(std::move(block));
+    {
+        std::lock_guard<std::mutex> lock(g_stock_mutex);
+        auto& stock = Stock();
+        for (auto* blocks : {&cells_, &texts_}) {
+            for (auto& block : *blocks) {
+                if (stock.size() < kStockBlocks) stock.push_back(std::move(block));
+            }
+        }
     }
-    blocks_.clear();
+    cells_.clear();
+    texts_.clear();
+    text_used_ = kBlockBytes;
+    large_texts_.clear();
     size_ = 0;
 }
 
-TDbValue& TCellStore::emplace_back() {
-    if (size_ == blocks_.size() * kBlockCells) blocks_.push_back(TakeBlock());
-    TDbValue& cell = (*this)[size_++];
-    // A reused cell keeps its text's room, not its value.
-    cell.kind = TDbValue::Kind::kNull;
-    cell.integer = 0;
-    cell.real = 0;
-    cell.text.clear();
-    return cell;
+TDbCell& TCellStore::NewCell() {
+    if (size_ == cells_.size() * kBlockCells) cells_.push_back(TakeBlock());
+    size_t i = size_++;
+    return *new (reinterpret_cast<TDbCell*>(cells_[i / kBlockCells].get()) + i % kBlockCells)
+        TDbCell();
+}
+
+const char* TCellStore::KeepText(const char* text, size_t size) {
+    char* room;
+    if (size + 1 > kBlockBytes / 4) {
+        large_texts_.push_back(std::unique_ptr<char[]>(new char[size + 1]));
+        room = large_texts_.back().get();
+    } else {
+        if (text_used_ + size + 1 > kBlockBytes) {
+            texts_.push_back(TakeBlock());
+            text_used_ = 0;
+        }
+        room = texts_.back().get() + text_used_;
+        text_used_ += size + 1;
+    }
+    if (size > 0) std::memcpy(room, text, size);
+    room[size] = '\0';
+    return room;
+}
+
+void TCellStore::AppendText(const char* text, size_t size) {
+    // Kept first: the cell is not half made if keeping throws.
+    const char* kept = KeepText(text == nullptr ? "" : text, text == nullptr ? 0 : size);
+    TDbCell& cell = NewCell();
+    cell.kind = TDbValue::Kind::kText;
+    cell.text = kept;
+    cell.size = static_cast<uint32_t>(text == nullptr ? 0 : size);
+}
+
+void TCellStore::push_back(const TDbValue& value) {
+    switch (value.kind) {
+        case TDbValue::Kind::kNull:
+            AppendNull();
+            break;
+        case TDbValue::Kind::kInteger:
+            AppendInteger(value.integer);
+            break;
+        case TDbValue::Kind::kReal:
+            AppendReal(value.real);
+            break;
+        case TDbValue::Kind::kText:
+            AppendText(value.text.data(), value.text.size());
+            break;
+    }
+}
+
+void TCellStore::Set(size_t i, const TDbValue& value) {
+    TDbCell cell = TDbCell::Of(value);
+    // A new text is kept anew; the room of the old one stays until the
+    // store goes.
+    if (cell.kind == TDbValue::Kind::kText) cell.text = KeepText(cell.text, cell.size);
+    Cell(i) = cell;
 }
 
 std::string LowerName(const std::string& name) {
@@ -282,17 +400,18 @@ const TDbTableInfo* TConnectionBackend::TableInfo(const std::string& table) {
         size_t width = rows.columns.size();
         int keys = 0;
         for (int r = 0; r < rows.rowCount; ++r) {
-            const TDbValue& name = rows.cells[r * width + name_at];
-            const TDbValue& type = rows.cells[r * width + type_at];
-            const TDbValue& pk = rows.cells[r * width + pk_at];
-            read.columnIndex.emplace(LowerName(name.text), static_cast<int>(read.columns.size()));
-            read.columns.push_back(name.text);
-            bool is_key = pk.kind == TDbValue::Kind::kInteger ? pk.integer > 0
-                                                              : std::atoi(pk.text.c_str()) > 0;
+            std::string name(rows.cells[r * width + name_at].Text());
+            std::string type(rows.cells[r * width + type_at].Text());
+            const TDbCell& pk = rows.cells[r * width + pk_at];
+            read.columnIndex.emplace(LowerName(name), static_cast<int>(read.columns.size()));
+            read.columns.push_back(name);
+            bool is_key = pk.kind == TDbValue::Kind::kInteger
+                              ? pk.integer > 0
+                              : std::atoi(pk.CText()) > 0;
             if (is_key) {
                 ++keys;
-                read.primaryKey = name.text;
-                read.keyIsRowId = Lower(type.text) == "integer";
+                read.primaryKey = name;
+                read.keyIsRowId = Lower(type) == "integer";
             }
         }
         if (keys != 1) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,7 @@
 
 // One value read from or written to the engine.
 struct TDbValue {
-    enum class Kind { kNull, kInteger, kReal, kText };
+    enum class Kind : uint8_t { kNull, kInteger, kReal, kText };
     Kind kind = Kind::kNull;
     int64_t integer = 0;
     double real = 0;
@@ -60,16 +61,44 @@ struct TDbColumn {
     std::string baseColumn;
 };
 
-// The cells of a result, row after row, in blocks of kBlockCells. Blocks are
-// taken from and given back to a process-wide stock, so that results read
-// one after another reuse the same memory: a report reads millions of cells,
-// and fresh pages from the system for each result cost more than reading
-// them. The stock keeps at most kStockBlocks blocks.
+// One cell of a result as stored: 16 bytes, the text (NUL-terminated, kept
+// by the store) pointed to.
+struct TDbCell {
+    TDbValue::Kind kind = TDbValue::Kind::kNull;
+    uint32_t size = 0;  // bytes of text
+    union {
+        int64_t integer = 0;
+        double real;
+        const char* text;
+    };
+
+    bool IsNull() const { return kind == TDbValue::Kind::kNull; }
+    // The text of a text cell; empty for the other kinds.
+    std::string_view Text() const {
+        return kind == TDbValue::Kind::kText ? std::string_view(text, size) : std::string_view();
+    }
+    // A cell showing value (which must outlive it).
+    static TDbCell Of(const TDbValue& value);
+    // The same as a C text ("" for the other kinds; a text holding a NUL
+    // ends there).
+    const char* CText() const { return kind == TDbValue::Kind::kText ? text : ""; }
+    // The value the cell holds.
+    TDbValue Value() const;
+    // The same kind and value; reals bit for bit (0.0 and -0.0 differ).
+    bool Same(const TDbValue& value) const;
+};
+
+// The cells of a result, row after row, in blocks of kBlockCells, and their
+// texts in blocks of their own. Blocks are taken from and given back to a
+// process-wide stock, so that results read one after another reuse the same
+// memory: fresh pages from the system cost more than reading the cells. The
+// stock keeps at most kStockBlocks blocks.
 // Thread rules: a store belongs to one thread at a time; the stock is locked.
 class TCellStore {
 public:
-    static constexpr size_t kBlockCells = 4096;
-    static constexpr size_t kStockBlocks = 64;
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    static constexpr size_t kBlockCells = kBlockBytes / sizeof(TDbCell);
+    static constexpr size_t kStockBlocks = 256;
 
     TCellStore() = default;
     TCellStore(TCellStore&& other) noexcept;
@@ -79,16 +108,40 @@ public:
     ~TCellStore();
 
     size_t size() const { return size_; }
-    TDbValue& operator[](size_t i) { return blocks_[i / kBlockCells][i % kBlockCells]; }
-    const TDbValue& operator[](size_t i) const { return blocks_[i / kBlockCells][i % kBlockCells]; }
-    // A new NULL cell at the end.
-    TDbValue& emplace_back();
-    void push_back(TDbValue value) { emplace_back() = std::move(value); }
+    const TDbCell& operator[](size_t i) const { return Cell(i); }
+
+    // New cells at the end.
+    void AppendNull() { NewCell(); }
+    void AppendInteger(int64_t value) {
+        TDbCell& cell = NewCell();
+        cell.kind = TDbValue::Kind::kInteger;
+        cell.integer = value;
+    }
+    void AppendReal(double value) {
+        TDbCell& cell = NewCell();
+        cell.kind = TDbValue::Kind::kReal;
+        cell.real = value;
+    }
+    void AppendText(const char* text, size_t size);
+    void push_back(const TDbValue& value);
+    // Cell i takes value.
+    void Set(size_t i, const TDbValue& value);
 
 private:
+    using TBlock = std::unique_ptr<char[]>;
+
+    TDbCell& Cell(size_t i) const {
+        return reinterpret_cast<TDbCell*>(cells_[i / kBlockCells].get())[i % kBlockCells];
+    }
+    TDbCell& NewCell();
+    // A NUL-terminated copy of text kept as long as the store.
+    const char* KeepText(const char* text, size_t size);
     void GiveBackBlocks();
 
-    std::vector<std::unique_ptr<TDbValue[]>> blocks_;
+    std::vector<TBlock> cells_;
+    std::vector<TBlock> texts_;         // blocks of texts; the last one is being filled
+    size_t text_used_ = kBlockBytes;    // bytes used in the last text block
+    std::vector<TBlock> large_texts_;   // texts too long for a block, one each
     size_t size_ = 0;
 };
 

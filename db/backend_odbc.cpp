@@ -182,9 +182,9 @@ public:
         TDbRows rows;
         Query("SELECT last_insert_rowid()", rows);
         if (rows.rowCount == 0) return 0;
-        const TDbValue& value = rows.cells[0];
+        const TDbCell& value = rows.cells[0];
         return value.kind == TDbValue::Kind::kInteger ? value.integer
-                                                      : std::atoll(value.text.c_str());
+                                                      : std::atoll(value.CText());
     }
 
     bool IsReadOnly() override {

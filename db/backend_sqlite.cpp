@@ -131,7 +131,7 @@ private:
             column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-            for (int i = 0; i < width; ++i) ReadColumn(stmt, i, rows.cells.emplace_back());
+            for (int i = 0; i < width; ++i) ReadColumn(stmt, i, rows.cells);
             ++rows.rowCount;
         }
         if (rc != SQLITE_DONE) Fail(rc);
@@ -169,26 +169,22 @@ private:
     static std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
 
     // Reads column i of the current row into cell (a new, NULL value).
-    static void ReadColumn(sqlite3_stmt* stmt, int i, TDbValue& cell) {
+    static void ReadColumn(sqlite3_stmt* stmt, int i, TCellStore& cells) {
         switch (sqlite3_column_type(stmt, i)) {
             case SQLITE_INTEGER:
-                cell.kind = TDbValue::Kind::kInteger;
-                cell.integer = sqlite3_column_int64(stmt, i);
+                cells.AppendInteger(sqlite3_column_int64(stmt, i));
                 break;
             case SQLITE_FLOAT:
-                cell.kind = TDbValue::Kind::kReal;
-                cell.real = sqlite3_column_double(stmt, i);
+                cells.AppendReal(sqlite3_column_double(stmt, i));
                 break;
             case SQLITE_NULL:
+                cells.AppendNull();
                 break;
             default: {
                 const unsigned char* text = sqlite3_column_text(stmt, i);
                 int size = sqlite3_column_bytes(stmt, i);
-                cell.kind = TDbValue::Kind::kText;
-                if (text != nullptr) {
-                    cell.text.assign(reinterpret_cast<const char*>(text),
-                                     static_cast<size_t>(size));
-                }
+                cells.AppendText(reinterpret_cast<const char*>(text),
+                                 text == nullptr ? 0 : static_cast<size_t>(size));
             }
         }
     }

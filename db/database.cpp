@@ -50,9 +50,9 @@ bool HoldsTriggers(TConnectionBackend& db) {
     TDbRows rows;
     db.Query("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'", rows);
     if (rows.rowCount == 0) return false;
-    const TDbValue& count = rows.cells[0];
+    const TDbCell& count = rows.cells[0];
     return count.kind == TDbValue::Kind::kInteger ? count.integer != 0
-                                                  : std::atoll(count.text.c_str()) != 0;
+                                                  : std::atoll(count.CText()) != 0;
 }
 
 }  // namespace

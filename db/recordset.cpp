@@ -30,8 +30,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // A number written as text, read with '.' as the decimal point whatever the
 // process locale. Anything else reads 0.
-double ParseNumber(const std::string& text) {
-    const char* begin = text.c_str();
+double ParseNumber(std::string_view text) {
+    const char* begin = text.data();
     const char* end = begin + text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
     if (begin < end && *begin == '+') ++begin;
@@ -152,10 +152,12 @@ struct TRecordSet::State {
         return found->second;
     }
 
-    const TDbValue& Value(const char* name) const {
+    // The field's cell; one of the buffer shows its text while the buffer
+    // stands.
+    TDbCell Value(const char* name) const {
         if (connection == nullptr) throw Exception("The record set is closed");
         int column = Column(name);
-        if (mode != Mode::kBrowse) return buffer[column];
+        if (mode != Mode::kBrowse) return TDbCell::Of(buffer[column]);
         if (current >= rows.rowCount) {
             throw Exception("Either BOF or EOF is True: there is no current record");
         }
@@ -228,25 +230,9 @@ struct TRecordSet::State {
         }
         size_t row = static_cast<size_t>(current) * width;
         buffer.resize(width);
-        for (int i = 0; i < width; ++i) buffer[i] = rows.cells[row + i];
+        for (int i = 0; i < width; ++i) buffer[i] = rows.cells[row + i].Value();
         changed.assign(width, 0);
         mode = Mode::kEdit;
-    }
-
-    static bool SameValue(const TDbValue& a, const TDbValue& b) {
-        if (a.kind != b.kind) return false;
-        switch (a.kind) {
-            case TDbValue::Kind::kNull:
-                return true;
-            case TDbValue::Kind::kInteger:
-                return a.integer == b.integer;
-            case TDbValue::Kind::kReal:
-                // Bit for bit: 0.0 and -0.0 are stored apart.
-                return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
-            case TDbValue::Kind::kText:
-                return a.text == b.text;
-        }
-        return false;
     }
 
     // The changed columns, each base column once (the first result column
@@ -260,7 +246,7 @@ struct TRecordSet::State {
         for (int i = 0; i < width; ++i) {
             if (!changed[i] || seen[baseIndex[i]]) continue;
             if (mode == Mode::kEdit &&
-                SameValue(buffer[i], rows.cells[static_cast<size_t>(current) * width + i])) {
+                rows.cells[static_cast<size_t>(current) * width + i].Same(buffer[i])) {
                 continue;
             }
             seen[baseIndex[i]] = 1;
@@ -284,7 +270,8 @@ struct TRecordSet::State {
                     params.push_back(buffer[columns[i]]);
                 }
                 sql += " WHERE " + QuoteIdentifier(key) + " = ?";
-                params.push_back(rows.cells[static_cast<size_t>(current) * width + keyColumn]);
+                params.push_back(
+                    rows.cells[static_cast<size_t>(current) * width + keyColumn].Value());
                 if (db.Execute(sql, params) == 0) {
                     throw Exception(DString("The record to update no longer exists in ")
                                     << table.c_str());
@@ -323,7 +310,10 @@ struct TRecordSet::State {
 
     void CopyBufferToRow(int row) {
         size_t first = static_cast<size_t>(row) * width;
-        for (int i = 0; i < width; ++i) rows.cells[first + i] = buffer[i];
+        // The other cells already hold what the buffer does.
+        for (int i = 0; i < width; ++i) {
+            if (changed[i]) rows.cells.Set(first + i, buffer[i]);
+        }
     }
 };
 
@@ -391,7 +381,7 @@ bool TRecordSet::HasField(const char* name) const {
 bool TRecordSet::IsNull(const char* name) const { return state_->Value(name).IsNull(); }
 
 int TRecordSet::AsInteger(const char* name) const {
-    const TDbValue& value = state_->Value(name);
+    const TDbCell value = state_->Value(name);
     switch (value.kind) {
         case TDbValue::Kind::kNull:
             return 0;
@@ -400,13 +390,13 @@ int TRecordSet::AsInteger(const char* name) const {
         case TDbValue::Kind::kReal:
             return ClampToInt(std::round(value.real));
         case TDbValue::Kind::kText:
-            return ClampToInt(std::round(ParseNumber(value.text)));
+            return ClampToInt(std::round(ParseNumber(value.Text())));
     }
     return 0;
 }
 
 double TRecordSet::AsFloat(const char* name) const {
-    const TDbValue& value = state_->Value(name);
+    const TDbCell value = state_->Value(name);
     switch (value.kind) {
         case TDbValue::Kind::kNull:
             return 0;
@@ -415,13 +405,13 @@ double TRecordSet::AsFloat(const char* name) const {
         case TDbValue::Kind::kReal:
             return value.real;
         case TDbValue::Kind::kText:
-            return ParseNumber(value.text);
+            return ParseNumber(value.Text());
     }
     return 0;
 }
 
 DString TRecordSet::AsString(const char* name) const {
-    const TDbValue& value = state_->Value(name);
+    const TDbCell value = state_->Value(name);
     switch (value.kind) {
         case TDbValue::Kind::kNull:
             return DString("");
@@ -430,13 +420,13 @@ DString TRecordSet::AsString(const char* name) const {
         case TDbValue::Kind::kReal:
             return DString(RealText(value.real).c_str());
         case TDbValue::Kind::kText:
-            return DString(value.text.c_str());
+            return DString(value.CText());
     }
     return DString("");
 }
 
 bool TRecordSet::AsBoolean(const char* name) const {
-    const TDbValue& value = state_->Value(name);
+    const TDbCell value = state_->Value(name);
     switch (value.kind) {
         case TDbValue::Kind::kNull:
             return false;
@@ -445,8 +435,8 @@ bool TRecordSet::AsBoolean(const char* name) const {
         case TDbValue::Kind::kReal:
             return value.real != 0;
         case TDbValue::Kind::kText: {
-            std::string lower = Lower(value.text.c_str());
-            return lower == "true" || lower == "yes" || ParseNumber(value.text) != 0;
+            std::string lower = Lower(value.CText());
+            return lower == "true" || lower == "yes" || ParseNumber(value.Text()) != 0;
         }
     }
     return false;

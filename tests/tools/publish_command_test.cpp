@@ -285,8 +285,8 @@ TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
     // bar shows (after the run's first second).
     std::filesystem::remove(path_);
     TDemoOptions options;
-    options.pilots = 1500;
-    options.tasks = 8;
+    options.pilots = 3000;
+    options.tasks = 12;
     WriteDemoCompetition(path_.c_str(), options);
     int err_pipe[2];
     ASSERT_EQ(pipe(err_pipe), 0);
