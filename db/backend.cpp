@@ -380,6 +380,37 @@ void TConnectionBackend::RollbackOpenTransaction() noexcept {
     }
 }
 
+namespace {
+
+// A result read whole, handed out as one batch.
+class TWholeResultCursor : public TDbCursor {
+public:
+    explicit TWholeResultCursor(TDbRows rows) : rows_(std::move(rows)) {}
+
+    bool Fetch(TDbRows& rows, int) override {
+        if (handed_out_) {
+            rows.cells.Clear();
+            rows.rowCount = 0;
+            return false;
+        }
+        handed_out_ = true;
+        rows = std::move(rows_);
+        return rows.rowCount > 0;
+    }
+
+private:
+    TDbRows rows_;
+    bool handed_out_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TDbCursor> TConnectionBackend::OpenCursor(const DString& sql) {
+    TDbRows rows;
+    Query(sql, rows);
+    return std::make_unique<TWholeResultCursor>(std::move(rows));
+}
+
 const TDbTableInfo* TConnectionBackend::TableInfo(const std::string& table) {
     std::string key = Lower(table);
     auto found = tables_.find(key);

@@ -126,6 +126,8 @@ public:
     void push_back(const TDbValue& value);
     // Cell i takes value.
     void Set(size_t i, const TDbValue& value);
+    // No cells; the blocks go back to the stock.
+    void Clear() { GiveBackBlocks(); }
 
 private:
     using TBlock = std::unique_ptr<char[]>;
@@ -152,6 +154,16 @@ struct TDbRows {
     int rowCount = 0;
 };
 
+// The rows of one query handed out a batch at a time, for a single pass over
+// a result too large to be worth keeping whole.
+class TDbCursor {
+public:
+    virtual ~TDbCursor() = default;
+    // Replaces the cells of rows with up to max_rows next rows (the columns
+    // are set by the first call); false when no row was left.
+    virtual bool Fetch(TDbRows& rows, int max_rows) = 0;
+};
+
 // What the record sets need to know about a base table.
 struct TDbTableInfo {
     std::vector<std::string> columns;
@@ -176,6 +188,10 @@ public:
     // The same with its '?' parameters bound in order: a text from outside
     // (a typed name) reaches the engine as a value, never as SQL.
     virtual void Query(const DString& sql, const std::vector<TDbValue>& params, TDbRows& rows) = 0;
+    // Runs sql and hands its rows out a batch at a time. The cursor must go
+    // before the connection does. By default the whole result is read at
+    // once and handed out as one batch.
+    virtual std::unique_ptr<TDbCursor> OpenCursor(const DString& sql);
     // Runs one statement with its '?' parameters bound in order; returns the
     // number of rows it changed. Statements are prepared once per text and
     // kept for reuse.

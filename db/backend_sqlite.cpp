@@ -54,21 +54,20 @@ public:
         rows = TDbRows();
         std::string text = RewriteRightJoins(sql.Text());
         bool rewritten = text != sql.Text();
-        // The same query with other key values reuses one prepared statement
-        // (a scoring write-back opens one row by its keys 800 times).
-        std::string shape;
-        std::vector<int64_t> values;
-        sqlite3_stmt* stmt = nullptr;
-        if (ParameterizeIntegerComparisons(text, shape, values)) stmt = TryPrepared(shape);
-        if (stmt == nullptr) {
-            values.clear();
-            stmt = Prepared(text);
-        }
+        std::string key;
+        sqlite3_stmt* stmt = PreparedQuery(text, key);
         TResetGuard guard{stmt};
-        for (size_t i = 0; i < values.size(); ++i) {
-            sqlite3_bind_int64(stmt, static_cast<int>(i) + 1, values[i]);
-        }
         ReadRows(stmt, rewritten, rows);
+    }
+
+    std::unique_ptr<TDbCursor> OpenCursor(const DString& sql) override {
+        std::string text = RewriteRightJoins(sql.Text());
+        bool rewritten = text != sql.Text();
+        std::string key;
+        sqlite3_stmt* stmt = PreparedQuery(text, key);
+        // The cursor has the statement to itself until it gives it back.
+        TakeOutOfCache(key);
+        return std::make_unique<TSqliteCursor>(*this, stmt, std::move(key), rewritten);
     }
 
     void Query(const DString& sql, const std::vector<TDbValue>& params, TDbRows& rows) override {
@@ -105,6 +104,99 @@ protected:
     }
 
 private:
+    // Steps a statement of its own through the rows a batch at a time, and
+    // gives the statement back to the cache once the rows are read (or
+    // finalizes it when the connection has gone: the library closes the
+    // file only then).
+    class TSqliteCursor : public TDbCursor {
+    public:
+        TSqliteCursor(TSqliteBackend& backend, sqlite3_stmt* stmt, std::string key,
+                      bool rewritten)
+            : backend_(backend),
+              alive_(backend.LifetimeToken()),
+              stmt_(stmt),
+              key_(std::move(key)),
+              rewritten_(rewritten) {}
+        ~TSqliteCursor() override { Finish(); }
+
+        bool Fetch(TDbRows& rows, int max_rows) override {
+            rows.cells.Clear();
+            rows.rowCount = 0;
+            if (stmt_ == nullptr) return false;
+            if (!started_) {
+                started_ = true;
+                rc_ = sqlite3_step(stmt_);
+                if (rc_ != SQLITE_DONE && rc_ != SQLITE_ROW) backend_.Fail(rc_);
+                ReadColumns(stmt_, rewritten_, rows);
+            }
+            int width = static_cast<int>(rows.columns.size());
+            while (rc_ == SQLITE_ROW && rows.rowCount < max_rows) {
+                ReadRow(stmt_, width, rows);
+                rc_ = sqlite3_step(stmt_);
+            }
+            if (rc_ != SQLITE_DONE && rc_ != SQLITE_ROW) backend_.Fail(rc_);
+            if (rc_ == SQLITE_DONE) Finish();
+            return rows.rowCount > 0;
+        }
+
+    private:
+        void Finish() {
+            if (stmt_ == nullptr) return;
+            if (alive_.expired()) {
+                sqlite3_finalize(stmt_);
+            } else {
+                backend_.GiveBack(key_, stmt_);
+            }
+            stmt_ = nullptr;
+        }
+
+        TSqliteBackend& backend_;
+        std::weak_ptr<void> alive_;
+        sqlite3_stmt* stmt_;
+        std::string key_;
+        bool rewritten_;
+        bool started_ = false;
+        int rc_ = SQLITE_OK;
+    };
+
+    // The prepared statement of a query text, bound; key is its text in the
+    // cache. The same query with other key values reuses one prepared
+    // statement (a scoring write-back opens one row by its keys 800 times).
+    sqlite3_stmt* PreparedQuery(const std::string& text, std::string& key) {
+        std::vector<int64_t> values;
+        sqlite3_stmt* stmt = nullptr;
+        if (ParameterizeIntegerComparisons(text, key, values)) stmt = TryPrepared(key);
+        if (stmt == nullptr) {
+            values.clear();
+            key = text;
+            stmt = Prepared(text);
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            sqlite3_bind_int64(stmt, static_cast<int>(i) + 1, values[i]);
+        }
+        return stmt;
+    }
+
+    void TakeOutOfCache(const std::string& key) {
+        auto position = positions_.find(key);
+        if (position == positions_.end()) return;
+        order_.erase(position->second);
+        positions_.erase(position);
+        cache_.erase(key);
+    }
+
+    // A statement taken out of the cache comes back reset, unless the cache
+    // has prepared the same text again meanwhile.
+    void GiveBack(const std::string& key, sqlite3_stmt* stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (cache_.count(key) > 0) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        Remember(key, stmt);
+    }
+
     // A cached statement must be reset after use, or it keeps the file's
     // read lock.
     struct TResetGuard {
@@ -119,8 +211,15 @@ private:
     void ReadRows(sqlite3_stmt* stmt, bool rewritten, TDbRows& rows) {
         int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
-        // Read after the first step: a statement prepared before a change of
-        // the schema is prepared again there.
+        ReadColumns(stmt, rewritten, rows);
+        int width = static_cast<int>(rows.columns.size());
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) ReadRow(stmt, width, rows);
+        if (rc != SQLITE_DONE) Fail(rc);
+    }
+
+    // Read after the first step: a statement prepared before a change of the
+    // schema is prepared again there.
+    static void ReadColumns(sqlite3_stmt* stmt, bool rewritten, TDbRows& rows) {
         int width = sqlite3_column_count(stmt);
         rows.columns.resize(width);
         for (int i = 0; i < width; ++i) {
@@ -130,11 +229,11 @@ private:
             column.baseTable = Text(sqlite3_column_table_name(stmt, i));
             column.baseColumn = Text(sqlite3_column_origin_name(stmt, i));
         }
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-            for (int i = 0; i < width; ++i) ReadColumn(stmt, i, rows.cells);
-            ++rows.rowCount;
-        }
-        if (rc != SQLITE_DONE) Fail(rc);
+    }
+
+    static void ReadRow(sqlite3_stmt* stmt, int width, TDbRows& rows) {
+        for (int i = 0; i < width; ++i) ReadColumn(stmt, i, rows.cells);
+        ++rows.rowCount;
     }
 
     static void Bind(sqlite3_stmt* stmt, const std::vector<TDbValue>& params) {
@@ -237,6 +336,11 @@ private:
             error = "The SQL text holds more than one statement";
             return nullptr;
         }
+        Remember(sql, stmt);
+        return stmt;
+    }
+
+    void Remember(const std::string& sql, sqlite3_stmt* stmt) {
         if (cache_.size() >= kStatementCacheSize) {
             const std::string& oldest = order_.back();
             sqlite3_finalize(cache_[oldest]);
@@ -247,7 +351,6 @@ private:
         order_.push_front(sql);
         positions_[sql] = order_.begin();
         cache_[sql] = stmt;
-        return stmt;
     }
 
     sqlite3* db_ = nullptr;

@@ -211,6 +211,19 @@ void TBasedatos_RACE::creadata_query(bool& ok, DString sql, DString& error,
 
 void TBasedatos_RACE::creadata_query(bool& ok, DString sql, const std::vector<TDbValue>& params,
                                      DString& error, TRecordSet* record_set) {
+    OpenQuery(ok, error, record_set, [&](TConnectionBackend& backend) {
+        record_set->Open(backend, sql, params);
+    });
+}
+
+void TBasedatos_RACE::creadata_forward_query(bool& ok, DString sql, DString& error,
+                                             TRecordSet* record_set) {
+    OpenQuery(ok, error, record_set,
+              [&](TConnectionBackend& backend) { record_set->OpenForward(backend, sql); });
+}
+
+void TBasedatos_RACE::OpenQuery(bool& ok, DString& error, TRecordSet* record_set,
+                                const std::function<void(TConnectionBackend&)>& open) {
     ok = true;
     if (!connection_.Connected()) {
         ok = false;
@@ -219,7 +232,7 @@ void TBasedatos_RACE::creadata_query(bool& ok, DString sql, const std::vector<TD
     }
     try {
         if (record_set == nullptr) throw 0;
-        record_set->Open(connection_.Backend(), sql, params);
+        open(connection_.Backend());
     } catch (const Exception& e) {
         ok = false;
         error = "Error en TBasedatos_RACE::creadata_query: ";

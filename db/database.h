@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,8 @@ public:
     // SQL that carries a text from outside.
     void creadata_query(bool& ok, DString sql, const std::vector<TDbValue>& params, DString& error,
                         TRecordSet* record_set);
+    // The same for a single pass over a large result (TRecordSet::OpenForward).
+    void creadata_forward_query(bool& ok, DString sql, DString& error, TRecordSet* record_set);
 
     // Writes the wizard's record into the first tblCompetition row, in one
     // transaction. Throws Exception on engine failure (the file is left as it
@@ -105,6 +108,10 @@ public:
     TConexion& Connection() { return connection_; }
 
 private:
+    // Opens record_set through open on the connection, as creadata_query.
+    void OpenQuery(bool& ok, DString& error, TRecordSet* record_set,
+                   const std::function<void(TConnectionBackend&)>& open);
+
     TConexion connection_;
     int32_t version_ = 0;
     DString path_;

@@ -85,6 +85,9 @@ struct TNameEqual {
     }
 };
 
+// Rows a forward record set holds at a time.
+constexpr int kForwardBatchRows = 64;
+
 }  // namespace
 
 struct TRecordSet::State {
@@ -93,6 +96,10 @@ struct TRecordSet::State {
     TConnectionBackend* connection = nullptr;
     std::weak_ptr<void> alive;
     TDbRows rows;
+    // Read forward only: the rows come from the cursor a batch at a time.
+    bool forward = false;
+    bool past_first_batch = false;
+    std::unique_ptr<TDbCursor> cursor;  // null once every row was fetched
     int width = 0;
     std::unordered_map<std::string, int, TNameHash, TNameEqual> index;  // name -> first column
     int current = 0;
@@ -181,6 +188,7 @@ struct TRecordSet::State {
     }
 
     std::string FindTarget() {
+        if (forward) return "it is read forward only";
         if (width == 0) return "it has no columns";
         table = rows.columns[0].baseTable;
         for (const TDbColumn& column : rows.columns) {
@@ -308,6 +316,26 @@ struct TRecordSet::State {
         mode = Mode::kBrowse;
     }
 
+    void Opened(TConnectionBackend& on) {
+        width = static_cast<int>(rows.columns.size());
+        index.reserve(width);
+        for (int i = 0; i < width; ++i) index.emplace(rows.columns[i].name, i);
+        connection = &on;
+        alive = on.LifetimeToken();
+    }
+
+    // Past the last row fetched, a forward record set fetches the next
+    // batch.
+    void FetchWhenPastTheBatch() {
+        if (!forward || current < rows.rowCount || cursor == nullptr) return;
+        if (alive.expired()) {
+            throw Exception("The database connection of the record set was closed");
+        }
+        past_first_batch = true;
+        current = 0;
+        if (!cursor->Fetch(rows, kForwardBatchRows)) cursor.reset();
+    }
+
     void CopyBufferToRow(int row) {
         size_t first = static_cast<size_t>(row) * width;
         // The other cells already hold what the buffer does.
@@ -334,13 +362,17 @@ void TRecordSet::Open(TConnectionBackend& connection, const DString& sql,
     } else {
         connection.Query(sql, params, state->rows);
     }
-    state->width = static_cast<int>(state->rows.columns.size());
-    state->index.reserve(state->width);
-    for (int i = 0; i < state->width; ++i) {
-        state->index.emplace(state->rows.columns[i].name, i);
-    }
-    state->connection = &connection;
-    state->alive = connection.LifetimeToken();
+    state->Opened(connection);
+    state_ = std::move(state);
+}
+
+void TRecordSet::OpenForward(TConnectionBackend& connection, const DString& sql) {
+    Close();
+    auto state = std::make_unique<State>();
+    state->forward = true;
+    state->cursor = connection.OpenCursor(sql);
+    if (!state->cursor->Fetch(state->rows, kForwardBatchRows)) state->cursor.reset();
+    state->Opened(connection);
     state_ = std::move(state);
 }
 
@@ -350,6 +382,9 @@ void TRecordSet::Close() { state_ = std::make_unique<State>(); }
 
 void TRecordSet::First() {
     state_->Post();
+    if (state_->past_first_batch) {
+        throw Exception("A record set read forward only cannot go back to its first row");
+    }
     state_->current = 0;
     state_->StartRow();
 }
@@ -357,6 +392,7 @@ void TRecordSet::First() {
 void TRecordSet::Next() {
     state_->Post();
     if (state_->current < state_->rows.rowCount) ++state_->current;
+    state_->FetchWhenPastTheBatch();
     state_->StartRow();
 }
 
@@ -365,7 +401,10 @@ bool TRecordSet::Eof() const {
     return state_->current >= state_->rows.rowCount;
 }
 
-int TRecordSet::RecordCount() const { return state_->rows.rowCount; }
+int TRecordSet::RecordCount() const {
+    if (state_->forward) throw Exception("A record set read forward only does not know its size");
+    return state_->rows.rowCount;
+}
 
 int TRecordSet::FieldCount() const { return state_->width; }
 

@@ -30,6 +30,7 @@
 #include "base/ttemps.h"
 
 class TConnectionBackend;
+class TDbCursor;
 struct TDbValue;
 
 class TRecordSet {
@@ -45,6 +46,11 @@ public:
     // The same with the '?' parameters of sql bound to params in order.
     void Open(TConnectionBackend& connection, const DString& sql,
               const std::vector<TDbValue>& params);
+    // Runs sql for a single pass over its rows: they are fetched a batch at
+    // a time as the cursor moves on, so a large result is never held whole.
+    // First may only rewind within the first batch; RecordCount is not
+    // known; the record set cannot be edited.
+    void OpenForward(TConnectionBackend& connection, const DString& sql);
     bool IsOpen() const;
     void Close();
 

@@ -41,6 +41,14 @@ void OpenQuery(TBasedatos_RACE& db, const DString& sql, DString& error, TRecordS
     if (!ok) throw "Error al abrir base de datos";
 }
 
+// The same for one pass over the rows, which are then not kept whole.
+void OpenForwardQuery(TBasedatos_RACE& db, const DString& sql, DString& error,
+                      TRecordSet& record_set) {
+    bool ok = false;
+    db.creadata_forward_query(ok, sql, error, &record_set);
+    if (!ok) throw "Error al abrir base de datos";
+}
+
 void ReadTask(const TRecordSet& rs, TRegistroTablaTask& t) {
     t.tasPk = rs.AsInteger("tasPk");
     t.tasDate = rs.AsDateTime("tasDate");
@@ -261,7 +269,7 @@ void LoadResults(TTablaResultRace& results, int task_key, DString query, DString
         sql = query;
     }
     TRecordSet rs;
-    OpenQuery(db, sql, error, rs);
+    OpenForwardQuery(db, sql, error, rs);
     bool has_coeff = rs.HasField("resLeadingCoeff");
     bool has_score = rs.HasField("resLeadingScore");
     for (rs.First(); !rs.Eof(); rs.Next()) {

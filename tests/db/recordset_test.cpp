@@ -515,4 +515,107 @@ TEST_P(RecordSetOn, RepeatedQueriesWithOtherKeysReadTheirOwnRows) {
     EXPECT_EQ(rs.RecordCount(), 1);
 }
 
+// A single pass read forward gives the rows and values of a whole read, in
+// batches the caller never sees, whatever the result's size.
+TEST_P(RecordSetOn, ReadingForwardGivesTheRowsOfAWholeRead) {
+    // 3 results, then many more: within one batch and across several.
+    for (int extra : {0, 200}) {
+        for (int i = 0; i < extra; ++i) {
+            Sql(path_, "INSERT INTO tblResult (pilPk, tasPk, resStatus, resComment) VALUES (" +
+                           std::to_string(1 + i % 3) + ", 2, 'LO', '" + std::string(i % 50, 'c') +
+                           "')");
+        }
+        const std::string sql = std::string(kResultsQuery) + " ORDER BY tblResult.resPk";
+        TRecordSet whole;
+        Open(whole, sql.c_str());
+        TRecordSet forward;
+        forward.OpenForward(*db_, sql.c_str());
+        int rows = 0;
+        for (; !forward.Eof(); forward.Next(), whole.Next(), ++rows) {
+            ASSERT_FALSE(whole.Eof()) << rows;
+            for (const char* field : {"resPk", "pilFirstName", "tasPk", "resComment",
+                                      "resDistanceReal", "gedName", "resLeadingCoeff"}) {
+                ASSERT_EQ(forward.IsNull(field), whole.IsNull(field)) << rows << field;
+                ASSERT_STREQ(forward.AsString(field).Text(), whole.AsString(field).Text())
+                    << rows << field;
+            }
+        }
+        EXPECT_TRUE(whole.Eof());
+        EXPECT_EQ(rows, 4 + extra);
+        // Moving on at the end stays at the end.
+        forward.Next();
+        EXPECT_TRUE(forward.Eof());
+    }
+}
+
+TEST_P(RecordSetOn, AForwardReadRefusesWhatNeedsTheWholeResult) {
+    for (int i = 0; i < 100; ++i) {
+        Sql(path_, "INSERT INTO tblPilot (pilFirstName) VALUES ('P" + std::to_string(i) + "')");
+    }
+    TRecordSet rs;
+    rs.OpenForward(*db_, "SELECT * FROM tblPilot ORDER BY pilPk");
+    EXPECT_THROW(rs.RecordCount(), Exception);
+    EXPECT_THROW(rs.SetInteger("pilNumber", 1), Exception);
+    EXPECT_THROW(rs.Append(), Exception);
+    // Within the first rows, First goes back; once past them it cannot.
+    rs.Next();
+    rs.First();
+    EXPECT_STREQ(rs.AsString("pilFirstName").Text(), "Jürg");
+    while (!rs.Eof()) rs.Next();
+    EXPECT_THROW(rs.First(), Exception);
+}
+
+TEST_P(RecordSetOn, AnEmptyForwardReadKnowsItsColumns) {
+    TRecordSet rs;
+    rs.OpenForward(*db_, "SELECT * FROM tblResult WHERE 0 = 1");
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_TRUE(rs.HasField("resLeadingCoeff"));
+    EXPECT_FALSE(rs.HasField("noSuchColumn"));
+    EXPECT_THROW(rs.OpenForward(*db_, "SELECT * FROM noSuchTable"), Exception);
+}
+
+// A forward read left half way keeps no lock once closed, and its query
+// still reads right afterwards, forward or whole.
+TEST_P(RecordSetOn, AForwardReadLeftHalfWayLetsOthersGoOn) {
+    // More rows than a few batches hold: the read stops in the middle.
+    for (int i = 0; i < 300; ++i) {
+        Sql(path_, "INSERT INTO tblPilot (pilFirstName) VALUES ('P" + std::to_string(i) + "')");
+    }
+    const char* sql = "SELECT pilPk FROM tblPilot WHERE pilPk > 1 ORDER BY pilPk";
+    {
+        TRecordSet half;
+        half.OpenForward(*db_, sql);
+        for (int i = 0; i < 70; ++i) half.Next();
+        // The same text read whole meanwhile.
+        TRecordSet whole;
+        Open(whole, sql);
+        EXPECT_EQ(whole.RecordCount(), 302);
+        EXPECT_EQ(half.AsInteger("pilPk"), 72);
+    }
+    // Another program may now write.
+    EXPECT_EQ(Sql(path_, "UPDATE tblPilot SET pilNumber = 5 WHERE pilPk = 1; SELECT changes()"),
+              "1");
+    TRecordSet again;
+    again.OpenForward(*db_, sql);
+    EXPECT_EQ(again.AsInteger("pilPk"), 2);
+}
+
+TEST_P(RecordSetOn, AForwardReadOutlivingItsConnectionStopsWithAMessage) {
+    for (int i = 0; i < 100; ++i) {
+        Sql(path_, "INSERT INTO tblPilot (pilFirstName) VALUES ('P" + std::to_string(i) + "')");
+    }
+    TRecordSet rs;
+    rs.OpenForward(*db_, "SELECT * FROM tblPilot ORDER BY pilPk");
+    db_.reset();
+    // The rows at hand still read; the next batch cannot come.
+    EXPECT_STREQ(rs.AsString("pilFirstName").Text(), "Jürg");
+    try {
+        for (int i = 0; i < 103; ++i) rs.Next();
+        FAIL() << "read past the rows at hand";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.Message().Text()).find("connection"), std::string::npos)
+            << e.Message().Text();
+    }
+}
+
 }  // namespace
