@@ -197,7 +197,8 @@ void AddBuildBy(const TReportOptions& options, const std::vector<TAttributeSlot>
 }
 
 bool ResultsHaveLeadingScore() {
-    auto results = ToolQuery("select * from tblResult");
+    // Only the column list is wanted, not the rows.
+    auto results = ToolQuery("select * from tblResult where 0 = 1");
     for (int i = 0; i < results->FieldCount(); ++i) {
         if (results->FieldName(i) == "resLeadingScore") return true;
     }
