@@ -13,11 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "api/module.h"
 #include "base/message.h"
-#include "bench/bench_support.h"
 #include "db/democompetition.h"
 #include "reports/requests.h"
 #include "reports/stylesheet.h"
@@ -27,6 +28,20 @@ namespace {
 
 constexpr int kSmall = 1000;
 constexpr int kLarge = 4000;
+
+// Keeps the time per iteration of every run, by benchmark name.
+class TCollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
 
 std::filesystem::path BenchDirectory() {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "ventalo_page_bench";
