@@ -24,38 +24,7 @@ inline std::string BuiltTemplate() {
     return std::string(VENTALO_BUILD_DIR) + "/Data/Templates/Template.mdb";
 }
 
-// Runs sql (one or more statements) on the file with the SQLite library and
-// returns the first column of every row, joined by '|'. Fails the test on an
-// error.
-inline std::string Sql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot open " << path;
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    const char* tail = sql.c_str();
-    while (tail != nullptr && *tail != '\0') {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, tail, -1, &stmt, &tail) != SQLITE_OK) {
-            ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-            break;
-        }
-        if (stmt == nullptr) break;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!out.empty()) out += "|";
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            out += text ? reinterpret_cast<const char*>(text) : "NULL";
-        }
-        if (rc != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using testing_support::Sql;
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -87,6 +87,11 @@ struct CommandRun {
 // Runs command_line with the shell, its stderr sent to err_file and read back.
 CommandRun RunCommand(const std::string& command_line, const std::string& err_file);
 
+// Runs sql (one or more statements) on the SQLite file at path and returns
+// the first column of every row, joined by '|' (NULL as "NULL"). Fails the
+// test on an error.
+std::string Sql(const std::string& path, const std::string& sql);
+
 std::string ReadFile(const std::string& path);
 // The standard output of a shell command.
 std::string CommandOutput(const std::string& command);

@@ -31,27 +31,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int status = -1;  // exit code; 128 + signal when killed (timeout reports it so)
-    std::string out;
-    std::string err;
-};
+// The exit code is 128 + signal when killed (timeout reports it so).
+using TRun = testing_support::CommandRun;
 
 // Runs `ventalo args` through the shell from folder `cwd`, killed after
 // 30 s: a hang fails the case instead of the test program.
 TRun Tool(const std::string& args, const std::string& cwd, const std::string& err_file) {
-    std::string command = "cd '" + cwd + "' && timeout -s KILL 30 " VENTALO_BUILD_DIR "/ventalo " +
-                          args + " 2>'" + err_file + "'";
-    TRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = testing_support::ReadFile(err_file);
-    return run;
+    return testing_support::RunCommand(
+        "cd '" + cwd + "' && timeout -s KILL 30 " VENTALO_BUILD_DIR "/ventalo " + args, err_file);
 }
 
 using report_testing::Sql;

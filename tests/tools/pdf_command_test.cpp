@@ -15,11 +15,7 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using TRun = testing_support::CommandRun;
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -48,17 +44,9 @@ protected:
         std::string err_file = (std::filesystem::temp_directory_path() /
                                 ("pdf_command_err_" + std::to_string(getpid())))
                                    .string();
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + env + " " +
-                              VENTALO_BUILD_DIR + "/ventalo " + args + " 2>" + err_file;
-        TRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-        int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = ReadFile(err_file);
+        TRun run = testing_support::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                                   env + " " + VENTALO_BUILD_DIR + "/ventalo " + args,
+                                               err_file);
         std::filesystem::remove(err_file);
         return run;
     }

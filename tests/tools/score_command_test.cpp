@@ -13,11 +13,7 @@
 
 namespace {
 
-struct Outcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = testing_support::CommandRun;
 
 class ScoreCommandTest : public ::testing::Test {
 protected:
@@ -43,18 +39,8 @@ protected:
     }
 
     Outcome Score(const std::string& args) {
-        std::string err_file = dir.File("stderr.txt");
-        std::string command =
-            std::string(VENTALO_BUILD_DIR) + "/ventalo score " + args + " 2>" + err_file;
-        Outcome outcome;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
-        int status = pclose(pipe);
-        outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.err = testing_support::ReadFile(err_file);
-        return outcome;
+        return testing_support::RunCommand(
+            std::string(VENTALO_BUILD_DIR) + "/ventalo score " + args, dir.File("stderr.txt"));
     }
 
     testing_support::TempDir dir;
@@ -64,7 +50,7 @@ protected:
 
 TEST_F(ScoreCommandTest, JsonIsOneObjectWithEveryFieldOfTheRecord) {
     Outcome o = Score(path + " 1 --json");
-    ASSERT_EQ(o.exit_code, 0) << o.err;
+    ASSERT_EQ(o.status, 0) << o.err;
     QJsonParseError error;
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(o.out), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << o.out;
@@ -85,7 +71,7 @@ TEST_F(ScoreCommandTest, JsonIsOneObjectWithEveryFieldOfTheRecord) {
 
 TEST_F(ScoreCommandTest, TableShowsTheResultsAndStatistics) {
     Outcome o = Score(path + " 1");
-    ASSERT_EQ(o.exit_code, 0) << o.err;
+    ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("Ann Lee"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("GOAL"), std::string::npos);
     EXPECT_NE(o.out.find("Statistics"), std::string::npos);
@@ -115,13 +101,13 @@ TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {
     };
     for (const Case& c : cases) {
         Outcome o = Score(c.args);
-        EXPECT_EQ(o.exit_code, 1) << c.args;
+        EXPECT_EQ(o.status, 1) << c.args;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
         EXPECT_EQ(o.out, "") << c.args;
     }
-    EXPECT_EQ(Score(path + " one").exit_code, 2);
+    EXPECT_EQ(Score(path + " one").status, 2);
     Outcome empty = Score("'' 1");
-    EXPECT_EQ(empty.exit_code, 2);
+    EXPECT_EQ(empty.status, 2);
     EXPECT_NE(empty.err.find("the competition file name is empty"), std::string::npos) << empty.err;
 }
 
