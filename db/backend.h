@@ -87,6 +87,7 @@ struct TDbCell {
     // The same kind and value; reals bit for bit (0.0 and -0.0 differ).
     bool Same(const TDbValue& value) const;
 };
+static_assert(sizeof(TDbCell) == 16, "a result cell takes 16 bytes");
 
 // The cells of a result, row after row, in blocks of kBlockCells, and their
 // texts in blocks of their own. Blocks are taken from and given back to a

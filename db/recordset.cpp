@@ -159,8 +159,8 @@ struct TRecordSet::State {
         return found->second;
     }
 
-    // The field's cell; one of the buffer shows its text while the buffer
-    // stands.
+    // The field's cell; while a row is edited, a cell pointing into the
+    // edit buffer, good until the buffer changes.
     TDbCell Value(const char* name) const {
         if (connection == nullptr) throw Exception("The record set is closed");
         int column = Column(name);
