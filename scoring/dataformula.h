@@ -36,9 +36,10 @@ struct TEntradaDificultad {
     double Cumulative = 0;
 };
 
-// The work table of the compute step: the GAP difficulty table. It starts
-// with kWorkTableSize entries and PrepareTable grows it to fit longer tasks.
-// PWC and FAE leave it alone.
+// The work table of the compute step: the GAP difficulty table. PrepareTable
+// grows it to fit the task (kWorkTableSize entries cover tasks up to 1,000
+// km); whatever size it starts with, the scores are the same. PWC and FAE
+// leave it alone.
 using TTablaDificultad = std::vector<TEntradaDificultad>;
 inline constexpr int kWorkTableSize = 10000;
 

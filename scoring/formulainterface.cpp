@@ -90,7 +90,9 @@ bool TFormulaInterface::IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRa
     int step = 1;
     try {
         TFormParams& params = formula_.Params();
-        TTablaDificultad table(kWorkTableSize);
+        // PrepareTable sizes it for the task's best distance: entries past
+        // it are never read, and zeroing them cost more than scoring.
+        TTablaDificultad table;
         switch (formula_id) {
             case 1:
                 step = 4;

@@ -343,6 +343,7 @@ TEST_F(GapTest, LongTasksScoreAsIfTheTableWereLongEnough) {
     };
     std::vector<double> grown = score(kWorkTableSize);
     EXPECT_EQ(grown, score(20000));
+    EXPECT_EQ(grown, score(0));
     EXPECT_GT(grown[1], grown[2]);
 }
 

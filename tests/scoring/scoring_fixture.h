@@ -55,7 +55,7 @@ public:
 
 // Runs the three computations of a formula the way the scoring run does.
 inline void Score(TDataFormula& formula, Task& task, TFormParams& params,
-                  int table_size = kWorkTableSize) {
+                  int table_size = 0) {
     TTablaDificultad table(table_size);
     formula.ComputeTask(0, task.tasks, task.results, params);
     formula.PrepareTable(task.results, params, table);
