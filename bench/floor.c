@@ -64,20 +64,16 @@ static void FinalizeTask(TFloorTaskStatements* s) {
     sqlite3_finalize(s->write);
 }
 
+/* The caller finalizes the statements, prepared or not. */
 static int PrepareTask(sqlite3* db, const char* results, TFloorTaskStatements* s) {
-    memset(s, 0, sizeof *s);
-    if (sqlite3_prepare_v2(db, "SELECT * FROM tblTask WHERE tasPk=?", -1, &s->task, NULL) ||
-        sqlite3_prepare_v2(db, results, -1, &s->results, NULL) ||
-        sqlite3_prepare_v2(db,
-                           "UPDATE tblResult SET resDistance=?, resArrivalScore=?, "
-                           "resDepartureScore=?, resSpeedScore=?, resDistanceScore=?, "
-                           "resScore=?, resPlaceES=?, resLeadingScore=? WHERE resPk=? AND "
-                           "pilPk=? AND tasPk=?",
-                           -1, &s->write, NULL)) {
-        FinalizeTask(s);
-        return 1;
-    }
-    return 0;
+    return sqlite3_prepare_v2(db, "SELECT * FROM tblTask WHERE tasPk=?", -1, &s->task, NULL) ||
+           sqlite3_prepare_v2(db, results, -1, &s->results, NULL) ||
+           sqlite3_prepare_v2(db,
+                              "UPDATE tblResult SET resDistance=?, resArrivalScore=?, "
+                              "resDepartureScore=?, resSpeedScore=?, resDistanceScore=?, "
+                              "resScore=?, resPlaceES=?, resLeadingScore=? WHERE resPk=? AND "
+                              "pilPk=? AND tasPk=?",
+                              -1, &s->write, NULL);
 }
 
 typedef struct {
@@ -134,16 +130,15 @@ static int ScoreTask(TFloorTaskStatements* s, int task, volatile double* sink) {
 
 static int FloorScore(sqlite3* db, int task, const char* results) {
     volatile double sink = 0;
-    TFloorTaskStatements s;
+    TFloorTaskStatements s = {NULL, NULL, NULL};
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", NULL, NULL, NULL) != SQLITE_OK) return 1;
     int failed = PrepareTask(db, results, &s) ||
                  ReadAll(db, "SELECT * FROM tblCompetition ORDER BY comPk", &sink) ||
                  ScoreTask(&s, task, &sink);
     FinalizeTask(&s);
-    if (failed) {
-        sqlite3_exec(db, "ROLLBACK", NULL, NULL, NULL);
-        return 1;
-    }
+    /* A failed run leaves its transaction to the close, which takes it
+     * back; the library's message stays for the caller. */
+    if (failed) return 1;
     return sqlite3_exec(db, "COMMIT", NULL, NULL, NULL) != SQLITE_OK;
 }
 
@@ -190,7 +185,7 @@ static int WriteTotals(sqlite3* db, const char* totals) {
 static int FloorStandings(sqlite3* db, const char* results, const char* totals, const char* standings) {
     volatile double sink = 0;
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", NULL, NULL, NULL) != SQLITE_OK) return 1;
-    TFloorTaskStatements s;
+    TFloorTaskStatements s = {NULL, NULL, NULL};
     sqlite3_stmt* tasks = NULL;
     int failed = PrepareTask(db, results, &s) ||
                  ReadAll(db, "SELECT * FROM tblCompetition", &sink) ||
@@ -202,10 +197,9 @@ static int FloorStandings(sqlite3* db, const char* results, const char* totals, 
     FinalizeTask(&s);
     failed = failed || WriteTotals(db, totals) ||
              ReadAll(db, "SELECT * FROM tblNation", &sink) || ReadAll(db, standings, &sink);
-    if (failed) {
-        sqlite3_exec(db, "ROLLBACK", NULL, NULL, NULL);
-        return 1;
-    }
+    /* A failed run leaves its transaction to the close, which takes it
+     * back; the library's message stays for the caller. */
+    if (failed) return 1;
     return sqlite3_exec(db, "COMMIT", NULL, NULL, NULL) != SQLITE_OK;
 }
 

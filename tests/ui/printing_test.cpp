@@ -32,19 +32,17 @@ int Pages(const std::string& info) {
                                                                           : -1;
 }
 
-class ReportPrinterTest : public report_testing::ReportFileTest {
+// The demo's pages printed rather than previewed.
+class ReportPrinterTest : public report_testing::DemoReportTest {
 protected:
     void SetUp() override {
-        ReportFileTest::SetUp();
-        MakeDemo();
-        SetReportDirectory(dir_.Path().string().c_str());
-        ScoreAllPilots = true;
+        DemoReportTest::SetUp();
         PreviewMode = false;
     }
     void TearDown() override {
         PreviewMode = true;
         SetPrinterSource(nullptr);
-        ReportFileTest::TearDown();
+        DemoReportTest::TearDown();
     }
 
     // A printer that writes the sheets into a PDF file.
