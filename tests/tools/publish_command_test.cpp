@@ -228,6 +228,8 @@ struct DamageCase {
     const char* page;  // the page that fails
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedFileTest : public UnfinishedRunTest, public testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedFileTest, APageThatFailsLeavesTheSite) {
@@ -333,6 +335,8 @@ struct RefusalCase {
     int status;
     const char* message;  // part of stderr
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class PublishRefusalTest : public PublishCommandTest,
                            public testing::WithParamInterface<RefusalCase> {};

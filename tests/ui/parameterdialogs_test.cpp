@@ -137,6 +137,8 @@ struct PwcCase {
     bool has_cancel;
 };
 
+void PrintTo(const PwcCase& c, std::ostream* os) { *os << c.caption; }
+
 class PwcDialogTest : public ParameterDialogTest, public ::testing::WithParamInterface<PwcCase> {};
 
 TEST_P(PwcDialogTest, FillsDefaultsAndSavesUnderItsIdentifier) {
