@@ -5,11 +5,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/exception.h"
+#include "base/registra.h"
 #include "base/vector.h"
 #include "support/support.h"
 
@@ -162,6 +164,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuickJobTest,
                          testing::Values(QuickCase{true, "written"}, QuickCase{true, ""},
                                          QuickCase{false, "No se pudo escribir en x.htm"},
                                          QuickCase{false, ""}));
+
+// The runner's clock, moved by the jobs below. It counts its reads, so a
+// job can tell that the runner has looked at the time it moved the clock to.
+std::mutex g_clock_mutex;
+std::chrono::steady_clock::duration g_clock_now{};
+int g_clock_reads = 0;
+
+std::chrono::steady_clock::time_point CountedClock() {
+    std::lock_guard<std::mutex> lock(g_clock_mutex);
+    ++g_clock_reads;
+    return std::chrono::steady_clock::time_point(g_clock_now);
+}
+
+int ClockReads() {
+    std::lock_guard<std::mutex> lock(g_clock_mutex);
+    return g_clock_reads;
+}
+
+class ScopedCountedClock {
+public:
+    ScopedCountedClock() {
+        std::lock_guard<std::mutex> lock(g_clock_mutex);
+        g_clock_now = {};
+        g_clock_reads = 0;
+        previous_ = SetRunnerClock(&CountedClock);
+    }
+    ~ScopedCountedClock() { SetRunnerClock(previous_); }
+    // Moves the clock on; returns the reads made so far.
+    static int Advance(std::chrono::steady_clock::duration by) {
+        std::lock_guard<std::mutex> lock(g_clock_mutex);
+        g_clock_now += by;
+        return g_clock_reads;
+    }
+
+private:
+    TRunnerClock previous_;
+};
+
+struct FirstSecondCase {
+    const char* name;
+    std::chrono::milliseconds job_takes;
+    bool shows_display;
+};
+
+void PrintTo(const FirstSecondCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstSecondTest : public testing::TestWithParam<FirstSecondCase> {};
+
+// A job that returns within its first second never shows the display; the
+// display comes only once a second has passed. The job "takes" its time on
+// the runner's clock: it moves the clock on, then returns once the runner
+// has read the clock twice more, so the runner has seen that time and
+// decided on it before the job is done.
+TEST_P(FirstSecondTest, ShowsTheDisplayOnlyAfterTheFirstSecond) {
+    ScopedCountedClock clock;
+    FakeDisplay display;
+    bool job_waits_ok = true;
+    Scenario job{[&](DString& message, TMonitorProc*) {
+        job_waits_ok &= WaitUntil([] { return ClockReads() >= 1; });  // the runner's start
+        int reads = ScopedCountedClock::Advance(GetParam().job_takes);
+        job_waits_ok &= WaitUntil([&] { return ClockReads() >= reads + 2; });
+        message = "done";
+        return true;
+    }};
+    DString message;
+    EXPECT_TRUE(RunJob(job, message, display));
+    EXPECT_TRUE(job_waits_ok);
+    EXPECT_EQ(message, "done");
+    EXPECT_EQ(display.shown, GetParam().shows_display ? 1 : 0);
+    EXPECT_EQ(display.cursor_ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, FirstSecondTest,
+                         testing::Values(FirstSecondCase{"HalfASecond", 500ms, false},
+                                         FirstSecondCase{"JustUnderASecond", 999ms, false},
+                                         FirstSecondCase{"OneSecond", 1000ms, true},
+                                         FirstSecondCase{"ThreeSeconds", 3000ms, true}),
+                         testing_support::CaseName());
 
 TEST(SlowProcessTest, NotThreadedRunsInlineWithoutMonitorOrDisplay) {
     FakeDisplay display;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "scoring_fixture.h"
 
@@ -134,6 +136,36 @@ TEST_F(PwcTest, LateGoalAndLandedOutPilotsGetNoSpeedPoints) {
     EXPECT_EQ(task[1].resSpeedScore, 0);
     EXPECT_EQ(task[1].resDistanceScore, task[0].resDistanceScore);
     EXPECT_EQ(task[2].resSpeedScore, 0);
+}
+
+// The end of the speed section closes at its time, not before it: a goal
+// pilot who crosses it exactly then is in time, one a second later is not.
+template <class Formula>
+class ClosingTimeTest : public PwcFamilyTest<Formula> {};
+
+struct FormulaName {
+    template <class Formula>
+    static std::string GetName(int) {
+        return std::is_same_v<Formula, TFormulaPWC> ? "PWC" : "FAE";
+    }
+};
+
+using PwcFamily = ::testing::Types<TFormulaPWC, TFormulaFAE>;
+TYPED_TEST_SUITE(ClosingTimeTest, PwcFamily, FormulaName);
+
+TYPED_TEST(ClosingTimeTest, ArrivalAtTheCloseStillScoresSpeed) {
+    const double close = 0.5 + 1.5 * kHour;
+    const double second = 1.0 / 86400;
+    Task task("RACE", close);
+    task.Add({"GOAL", 100, true, 1.0 * kHour, 0.5, 0.5 + 1.0 * kHour});
+    task.Add({"GOAL", 100, true, 1.5 * kHour, 0.5, close});
+    task.Add({"GOAL", 100, true, 1.5 * kHour + second, 0.5, close + second});
+    Score(this->formula, task, this->params);
+    // (1 / 1.5)³ of the fastest pilot's speed points.
+    EXPECT_NEAR(task[1].resSpeedScore, task[0].resSpeedScore * 8 / 27, 0.01);
+    EXPECT_GT(task[1].resSpeedScore, 0);
+    EXPECT_EQ(task[2].resSpeedScore, 0);
+    EXPECT_EQ(task[2].resDistanceScore, task[1].resDistanceScore);
 }
 
 TEST_F(PwcTest, OtherStatusesGetAllScoresZeroed) {
