@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -76,6 +77,42 @@ TEST_F(ScoreCommandTest, TableShowsTheResultsAndStatistics) {
     EXPECT_NE(o.out.find("GOAL"), std::string::npos);
     EXPECT_NE(o.out.find("Statistics"), std::string::npos);
     EXPECT_NE(o.out.find("day quality"), std::string::npos);
+}
+
+// Names typed in another program may hold bytes that are not UTF-8 (here a
+// Latin-1 "é") and control characters (here a terminal command that would
+// colour the screen). The JSON is UTF-8 and parses; the table reaches the
+// terminal as UTF-8 without a control character but the line ends.
+TEST_F(ScoreCommandTest, NamesThatAreNotUtf8NeitherBreakJsonNorReachTheTerminalRaw) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE tblPilot SET pilFirstName = CAST(X'1B5B33316D4AE9' AS TEXT) "
+                           "WHERE pilPk = 1;"
+                           "UPDATE tblTask SET tasName = CAST(X'5261636507' AS TEXT)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    Outcome json = Score(path + " 1 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(testing_support::IsWellFormedUtf8(json.out));
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_EQ(doc.object()["FastestPilot"].toString(),
+              QString::fromUtf8("\x1b[31mJ\xEF\xBF\xBD Ñúñez"));
+
+    Outcome table = Score(path + " 1");
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_TRUE(testing_support::IsWellFormedUtf8(table.out)) << table.out;
+    auto controls = std::count_if(table.out.begin(), table.out.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\n';
+    });
+    EXPECT_EQ(controls, 0) << table.out;
+    EXPECT_NE(table.out.find("Task 1 Race\xEF\xBF\xBD (RACE)"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\xEF\xBF\xBD[31mJ\xEF\xBF\xBD Ñúñez"), std::string::npos)
+        << table.out;
 }
 
 TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {

@@ -386,7 +386,7 @@ int Run(const TArgs& args) {
     if (ok && !interrupt.Interrupted() && options.pdf)
         ok = WritePdfs(*site, display, interrupt, message);
     if (!ok || interrupt.Interrupted()) {
-        std::fprintf(stderr, "ventalo publish: %s\n", message.Text());
+        PrintFailure("publish", message.Text());
         return 1;
     }
     folder.Commit();

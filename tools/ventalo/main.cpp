@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             } catch (...) {
                 DString text;
                 CurrentExceptionText(text);
-                std::fprintf(stderr, "ventalo %s: %s\n", command.name, text.Text());
+                PrintFailure(command.name, text.Text());
                 return 1;
             }
         }
