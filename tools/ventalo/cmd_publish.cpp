@@ -3,6 +3,7 @@
 // overall standings, each nation's standings and the team standings, each
 // page the one `ventalo report` writes for the same request. The site is
 // built beside DIR and replaces it only once complete.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -194,8 +195,8 @@ void PlanPages(TSite& site, const TCompetitionOutline& outline, const TOptions& 
 
 std::string DayText(const TRecordSet& row, const char* field) {
     if (row.IsNull(field) || row.AsDateTime(field) < 1) return "";
-    return ReportTimeText(static_cast<TDateTime>(static_cast<long long>(row.AsDateTime(field))))
-        .Text();
+    // The day alone; a value outside the calendar shows as no day.
+    return ReportTimeText(std::floor(row.AsDateTime(field))).Text();
 }
 
 std::string NowText() {
