@@ -69,13 +69,22 @@ void TTareaProcesosLentos::Execute() {
     } catch (...) {
         DString text;
         ExceptionKind kind = CurrentExceptionText(text);
-        message_ = "";
+        // The user reads what went wrong; the log also keeps where.
+        DString logged;
         if (kind == ExceptionKind::kText || kind == ExceptionKind::kDString ||
             kind == ExceptionKind::kToolkit) {
-            message_ << "Exception TTareaProcesosLentos::Execute " << text;
+            message_ = text;
+            logged << "Exception TTareaProcesosLentos::Execute " << text;
         } else {
-            message_ = "Undefined error in TTareaProcesosLentos::Execute";
+            message_ = "The job stopped on an unexpected error";
+            logged << "Undefined error in TTareaProcesosLentos::Execute";
+            if (!text.IsEmpty()) {
+                message_ << ": " << text;
+                logged << " " << text;
+            }
         }
+        logged << "\n";
+        LogWrite(logged.Text(), true);
         result_ = false;
     }
     if (monitor_) monitor_->SetFinished();

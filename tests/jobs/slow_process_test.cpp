@@ -469,7 +469,8 @@ TEST(SlowProcessTest, WaitsForASilentJobThatWasNotCancelled) {
 struct ThrowCase {
     const char* name;
     std::function<void()> raise;
-    const char* expected;
+    const char* expected;  // what the user reads
+    const char* logged;    // what the log keeps
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
@@ -477,6 +478,8 @@ void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
 class JobExceptionTest : public testing::TestWithParam<ThrowCase> {};
 
 TEST_P(JobExceptionTest, BecomesAFalseResultWithItsText) {
+    testing_support::TempDir home;
+    testing_support::ScopedEnv env("VENTALO_HOME", home.Path().string());
     FakeDisplay display;
     Scenario job{[&](DString& message, TMonitorProc*) {
         message = "half written";
@@ -484,24 +487,37 @@ TEST_P(JobExceptionTest, BecomesAFalseResultWithItsText) {
         return true;
     }};
     DString message;
-    EXPECT_FALSE(RunJob(job, message, display));
+    {
+        TRegistraGPS log;
+        EXPECT_FALSE(RunJob(job, message, display));
+    }
     EXPECT_EQ(message, GetParam().expected);
+    EXPECT_EQ(std::string(GetParam().expected).find("TTareaProcesosLentos"), std::string::npos);
+    std::string log = testing_support::ReadFile(home.File("ventalo.log"));
+    EXPECT_NE(log.find(std::string("  ") + GetParam().logged + "\n"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JobExceptionTest,
     testing::Values(
         ThrowCase{"CText", [] { throw "Error al abrir base de datos"; },
+                  "Error al abrir base de datos",
                   "Exception TTareaProcesosLentos::Execute Error al abrir base de datos"},
-        ThrowCase{"DString", [] { throw DString("sin datos"); },
+        ThrowCase{"DString", [] { throw DString("sin datos"); }, "sin datos",
                   "Exception TTareaProcesosLentos::Execute sin datos"},
         ThrowCase{"Toolkit", [] { throw Exception("Record set is read-only"); },
+                  "Record set is read-only",
                   "Exception TTareaProcesosLentos::Execute Record set is read-only"},
         ThrowCase{"IndexError", [] { throw TXErrorVectoresDG(TXErrorVectoresDG::kOutOfRange); },
-                  "Undefined error in TTareaProcesosLentos::Execute"},
+                  "The job stopped on an unexpected error: index error 7 (no entry at that "
+                  "position)",
+                  "Undefined error in TTareaProcesosLentos::Execute index error 7 (no entry at "
+                  "that position)"},
         ThrowCase{"StdException", [] { throw std::runtime_error("boom"); },
-                  "Undefined error in TTareaProcesosLentos::Execute"},
-        ThrowCase{"Int", [] { throw 42; }, "Undefined error in TTareaProcesosLentos::Execute"}),
+                  "The job stopped on an unexpected error: boom",
+                  "Undefined error in TTareaProcesosLentos::Execute boom"},
+        ThrowCase{"Int", [] { throw 42; }, "The job stopped on an unexpected error",
+                  "Undefined error in TTareaProcesosLentos::Execute"}),
     testing_support::CaseName());
 
 }  // namespace

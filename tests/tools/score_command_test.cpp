@@ -120,21 +120,32 @@ TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {
         std::string args;
         std::string message;
     };
-    // A file whose competition table lacks the formula column.
-    std::string no_formula = dir.File("no_formula.mdb");
-    std::filesystem::copy_file(path, no_formula);
-    sqlite3* db = nullptr;
-    sqlite3_open(no_formula.c_str(), &db);
-    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE tblCompetition DROP COLUMN comFormulaID", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    // Copies of the file changed by sql.
+    auto changed_copy = [&](const char* name, const char* sql) {
+        std::string copy = dir.File(name);
+        std::filesystem::copy_file(path, copy);
+        sqlite3* db = nullptr;
+        sqlite3_open(copy.c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return copy;
+    };
+    std::string no_formula =
+        changed_copy("no_formula.mdb", "ALTER TABLE tblCompetition DROP COLUMN comFormulaID");
+    std::string unknown_formula =
+        changed_copy("unknown_formula.mdb", "UPDATE tblCompetition SET comFormulaID = 9");
+    std::string no_gliders = changed_copy("no_gliders.mdb", "DROP TABLE tblGlider");
+    const std::string formulas = "; the formulas are 1 GAP, 2 PWC, 5 FAE";
     const Case cases[] = {
         {dir.File("missing.mdb") + " 1", "not found"},
         {path + " 9", "Task 9 is not in the competition file " + path},
-        {path + " 1 --formula 3", "Fomu no està inicialitzat!"},
+        {path + " 1 --formula 3",
+         "Fomu no està inicialitzat! formula 3 (GAP/DHV) is not implemented" + formulas},
+        {unknown_formula + " 1", "Fomu no està inicialitzat! there is no formula 9" + formulas},
         {no_formula + " 1", "Field 'comFormulaID' not found"},
+        {no_gliders + " 1",
+         "Error al abrir base de datos: the competition file has no table tblGlider"},
     };
     for (const Case& c : cases) {
         Outcome o = Score(c.args);

@@ -227,7 +227,8 @@ TEST_F(ParameterDialogTest, TheSaveButtonStoresIntoTheModulesDatabase) {
     Click(d, "Button2");
     auto messages = home_.Messages().Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_STREQ(messages[0].text.Text(), "Error al abrir base de datos");
+    EXPECT_STREQ(messages[0].text.Text(),
+                 "Error al abrir base de datos: No s'ha realitzat la connexió");
     EXPECT_STREQ(messages[0].caption.Text(), ":(");
 }
 

@@ -43,7 +43,7 @@ bool HasTask(TBasedatos_RACE& db, int task_key, DString& error) {
     DString sql("select tasPk from tblTask where tasPk=");
     sql << task_key;
     db.creadata_query(ok, sql, error, &rs);
-    if (!ok) throw Exception(error);
+    if (!ok) throw Exception(DatabaseFailureText(error));
     return !rs.Eof();
 }
 
@@ -52,7 +52,10 @@ bool CompetitionFormula(TBasedatos_RACE& db, int& formula_id, DString& error) {
     bool ok = false;
     TRecordSet rs;
     db.creadata_query(ok, "select * from tblCompetition order by comPk", error, &rs);
-    if (!ok) return false;
+    if (!ok) {
+        error = DatabaseFailureText(error);
+        return false;
+    }
     if (rs.Eof()) {
         error = "The competition file holds no competition record";
         return false;
@@ -315,7 +318,7 @@ int RunScore(const TArgs& args) {
     } catch (...) {
         DString text;
         CurrentExceptionText(text);
-        std::fprintf(stderr, "%s\n", text.Text());
+        PrintFailure("score", text.Text());
         return 1;
     }
 }

@@ -29,7 +29,7 @@ std::unique_ptr<TRecordSet> ToolQuery(const char* sql) {
     bool ok = false;
     DString error("");
     ModuleDatabase().creadata_query(ok, sql, error, record_set.get());
-    if (!ok) throw TToolRefusal{std::string(sql) + ": " + error.Text(), 1};
+    if (!ok) throw TToolRefusal{DatabaseFailureText(error).Text(), 1};
     return record_set;
 }
 
