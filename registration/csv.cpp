@@ -1,0 +1,221 @@
+#include "registration/csv.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Hex(unsigned char byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
+// Length of the UTF-8 sequence that starts at bytes[i], or 0 when it is not
+// one (overlong forms, surrogates and code points above U+10FFFF included).
+size_t Utf8SequenceLength(std::string_view bytes, size_t i) {
+    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    unsigned char lead = at(i);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size()) return 0;
+    if (at(i + 1) < low || at(i + 1) > high) return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    }
+    return length;
+}
+
+// Refuses bytes that are not UTF-8 text, naming the line.
+void CheckText(std::string_view bytes) {
+    int line = 1;
+    for (size_t i = 0; i < bytes.size();) {
+        char c = bytes[i];
+        if (c == '\0') {
+            throw TListError(line, "the file holds a NUL byte: it is not a text file");
+        }
+        if (c == '\n' || (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++line;
+        size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0) {
+            throw TListError(line, "the byte " + Hex(static_cast<unsigned char>(c)) +
+                                       " is not UTF-8 text; save the list as UTF-8 "
+                                       "(\"CSV UTF-8\")");
+        }
+        i += length;
+    }
+}
+
+// The separator the first record uses most: a semicolon or a comma.
+char DetectSeparator(std::string_view bytes) {
+    int commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (char c : bytes) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\r' || c == '\n') {
+            if (commas + semicolons > 0) break;
+            continue;
+        }
+        if (c == ',') ++commas;
+        if (c == ';') ++semicolons;
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+bool IsBlank(const std::vector<std::string>& fields) {
+    for (const std::string& field : fields) {
+        if (field.find_first_not_of(" \t") != std::string::npos) return false;
+    }
+    return true;
+}
+
+class TCsvParser {
+public:
+    TCsvParser(std::string_view bytes, char separator) : bytes_(bytes), separator_(separator) {}
+
+    std::vector<TCsvRecord> Records() {
+        std::vector<TCsvRecord> records;
+        while (pos_ < bytes_.size()) {
+            TCsvRecord record;
+            record.line = line_;
+            ReadRecord(record.fields);
+            if (!IsBlank(record.fields)) records.push_back(std::move(record));
+        }
+        return records;
+    }
+
+private:
+    bool AtEnd() const { return pos_ >= bytes_.size(); }
+    char Peek() const { return bytes_[pos_]; }
+    bool AtRecordEnd() const { return AtEnd() || Peek() == '\r' || Peek() == '\n'; }
+
+    // Steps over a CR LF, LF or CR at pos_.
+    void SkipLineBreak(std::string* keep) {
+        char c = Peek();
+        if (keep != nullptr) *keep += c;
+        ++pos_;
+        if (c == '\r' && !AtEnd() && Peek() == '\n') {
+            if (keep != nullptr) *keep += '\n';
+            ++pos_;
+        }
+        ++line_;
+    }
+
+    void ReadRecord(std::vector<std::string>& fields) {
+        for (;;) {
+            fields.emplace_back();
+            std::string& field = fields.back();
+            if (!AtEnd() && Peek() == '"') {
+                ReadQuoted(field, static_cast<int>(fields.size()));
+            } else {
+                ReadPlain(field, static_cast<int>(fields.size()));
+            }
+            if (AtEnd()) return;
+            if (Peek() == separator_) {
+                ++pos_;
+                continue;
+            }
+            SkipLineBreak(nullptr);
+            return;
+        }
+    }
+
+    void ReadPlain(std::string& field, int number) {
+        while (!AtRecordEnd() && Peek() != separator_) {
+            if (Peek() == '"') {
+                throw TListError(line_, "field " + std::to_string(number) +
+                                            " holds a quote but does not start with one; put "
+                                            "the field in quotes and write the quote twice");
+            }
+            field += Peek();
+            ++pos_;
+        }
+    }
+
+    void ReadQuoted(std::string& field, int number) {
+        int start_line = line_;
+        ++pos_;
+        for (;;) {
+            if (AtEnd()) {
+                throw TListError(start_line, "the quoted field " + std::to_string(number) +
+                                                 " that starts on this line is not closed: the "
+                                                 "file ends inside it");
+            }
+            char c = Peek();
+            if (c == '"') {
+                ++pos_;
+                if (!AtEnd() && Peek() == '"') {
+                    field += '"';
+                    ++pos_;
+                    continue;
+                }
+                break;
+            }
+            if (c == '\r' || c == '\n') {
+                SkipLineBreak(&field);
+                continue;
+            }
+            field += c;
+            ++pos_;
+        }
+        if (!AtRecordEnd() && Peek() != separator_) {
+            throw TListError(line_, "text follows the closing quote of field " +
+                                        std::to_string(number) +
+                                        "; a quote inside a quoted field is written twice");
+        }
+    }
+
+    std::string_view bytes_;
+    char separator_;
+    size_t pos_ = 0;
+    int line_ = 1;
+};
+
+}  // namespace
+
+TCsvTable ReadCsv(std::string_view bytes) {
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                              (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+        throw TListError(1, "the file is UTF-16 text; save the list as UTF-8 (\"CSV UTF-8\")");
+    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    CheckText(bytes);
+    TCsvTable table;
+    table.separator = DetectSeparator(bytes);
+    table.records = TCsvParser(bytes, table.separator).Records();
+    return table;
+}
+
+void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string& field = fields[i];
+        if (i > 0) out += separator;
+        bool quote = field.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
+                     (!field.empty() && (field.front() == ' ' || field.back() == ' ' ||
+                                         field.front() == '\t' || field.back() == '\t'));
+        if (!quote) {
+            out += field;
+            continue;
+        }
+        out += '"';
+        for (char c : field) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += "\r\n";
+}
