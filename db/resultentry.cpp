@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/exception.h"
+#include "base/textcheck.h"
 #include "db/backend.h"
 #include "db/queryrows.h"
 #include "db/resultrows.h"
@@ -34,19 +35,6 @@ bool Flew(const std::string& status) { return status == "LO" || status == "GOAL"
 // goal.
 bool HasSpeedSection(const std::string& task_type) {
     return task_type != "FREE" && task_type != "HEADING";
-}
-
-int CharacterCount(const std::string& text) {
-    int count = 0;
-    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
-bool HoldsControlCharacter(const std::string& text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    }
-    return false;
 }
 
 TDateTime Stored(const TEntryTask& task, int seconds) {

@@ -3,6 +3,8 @@
 #include <map>
 #include <optional>
 
+#include "base/textcheck.h"
+
 namespace {
 
 struct TColumnInfo {
@@ -56,19 +58,6 @@ std::string Trimmed(const std::string& text) {
     if (first == std::string::npos) return "";
     size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-int CharacterCount(const std::string& text) {
-    int count = 0;
-    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
-bool HoldsControlCharacter(const std::string& text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    }
-    return false;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -217,13 +206,6 @@ bool IsNationCode(const std::string& text) {
     return true;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 class TRowReader {
 public:
     TRowReader(const TCsvRecord& record, size_t header_size) : record_(record) {
@@ -289,7 +271,7 @@ void ReadField(const TRowReader& row, size_t f, TListColumn column, TListPilot& 
                 throw row.Error("the nation code " + Quoted(value) +
                                 " is not 3 letters (such as ITA or SUI)");
             }
-            pilot.nation = Upper(value);
+            pilot.nation = AsciiUpper(value);
             return;
         case TListColumn::kFaiClass: {
             std::optional<int> fai_class = ParseFaiClass(value);

@@ -10,6 +10,7 @@
 
 #include "base/exception.h"
 #include "base/paths.h"
+#include "base/textcheck.h"
 #include "db/backend.h"
 #include "db/database.h"
 #include "db/resultentry.h"
@@ -37,13 +38,6 @@ std::optional<T> Number(const std::string& text) {
     return value;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // Reads the options into entry; "" or what is wrong.
 std::string ReadOptions(const TArgs& args, size_t from, TResultEntry& entry) {
     for (size_t i = from; i < args.size(); i += 2) {
@@ -51,7 +45,7 @@ std::string ReadOptions(const TArgs& args, size_t from, TResultEntry& entry) {
         if (i + 1 >= args.size()) return option + " needs a value";
         const std::string& value = args[i + 1];
         if (option == "--status") {
-            entry.status = Upper(value);
+            entry.status = AsciiUpper(value);
         } else if (option == "--distance") {
             entry.distance = Number<double>(value);
             if (!entry.distance || !std::isfinite(*entry.distance)) {
