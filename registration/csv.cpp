@@ -48,6 +48,22 @@ char DetectSeparator(std::string_view bytes) {
     return semicolons > commas ? ';' : ',';
 }
 
+// A first line "sep=;" or "sep=," names the separator (spreadsheets write
+// it for readers in other countries). Sets the separator and the length of
+// the line with its line break.
+bool SeparatorLine(std::string_view bytes, char& separator, size_t& length) {
+    if (bytes.size() < 5 || bytes.substr(0, 4) != "sep=" || (bytes[4] != ',' && bytes[4] != ';')) {
+        return false;
+    }
+    size_t end = 5;
+    if (end < bytes.size() && bytes[end] == '\r') ++end;
+    if (end < bytes.size() && bytes[end] == '\n') ++end;
+    if (end == 5 && end < bytes.size()) return false;
+    separator = bytes[4];
+    length = end;
+    return true;
+}
+
 bool IsBlank(const std::vector<std::string>& fields) {
     for (const std::string& field : fields) {
         if (field.find_first_not_of(" \t") != std::string::npos) return false;
@@ -57,7 +73,9 @@ bool IsBlank(const std::vector<std::string>& fields) {
 
 class TCsvParser {
 public:
-    TCsvParser(std::string_view bytes, char separator) : bytes_(bytes), separator_(separator) {}
+    // Reads bytes from pos, which starts line `line`.
+    TCsvParser(std::string_view bytes, char separator, size_t pos, int line)
+        : bytes_(bytes), separator_(separator), pos_(pos), line_(line) {}
 
     std::vector<TCsvRecord> Records() {
         std::vector<TCsvRecord> records;
@@ -153,8 +171,8 @@ private:
 
     std::string_view bytes_;
     char separator_;
-    size_t pos_ = 0;
-    int line_ = 1;
+    size_t pos_;
+    int line_;
 };
 
 }  // namespace
@@ -167,8 +185,9 @@ TCsvTable ReadCsv(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     CheckText(bytes);
     TCsvTable table;
-    table.separator = DetectSeparator(bytes);
-    table.records = TCsvParser(bytes, table.separator).Records();
+    size_t start = 0;
+    if (!SeparatorLine(bytes, table.separator, start)) table.separator = DetectSeparator(bytes);
+    table.records = TCsvParser(bytes, table.separator, start, start == 0 ? 1 : 2).Records();
     return table;
 }
 

@@ -2,8 +2,9 @@
 //
 // ReadCsv takes the bytes of a whole file: UTF-8 (a leading byte-order mark
 // is skipped), records ended by CR LF, LF or CR, fields separated by a comma
-// or a semicolon (the one the first record uses; spreadsheets in countries
-// with a decimal comma write semicolons). A field in double quotes may hold
+// or a semicolon (the one the first record uses, or the one a first line
+// "sep=;" names; spreadsheets in countries with a decimal comma write
+// semicolons). A field in double quotes may hold
 // separators, line breaks and quotes written twice (""). Text after a closing
 // quote, a quote inside an unquoted field, a quoted field that the file ends
 // inside, bytes that are not UTF-8 and UTF-16 files are refused with the line

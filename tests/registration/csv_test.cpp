@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"a", "b"}, {"1,5", "2"}},
                   {1, 2}},
         TReadCase{"SeparatorInsideQuotesDoesNotCount", "\"a;b;c\",d\n", ',', {{"a;b;c", "d"}}, {1}},
+        TReadCase{"SeparatorNamedOnTheFirstLine", "sep=;\r\na,b;c\r\n", ';', {{"a,b", "c"}}, {2}},
         TReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFNr,Name\n", ',', {{"Nr", "Name"}}, {1}},
         TReadCase{"QuotedSeparatorAndDoubledQuote",
                   "\"Smith, \"\"Jr\"\"\",x\n",
