@@ -38,34 +38,36 @@ int FaiClassOf(std::optional<int64_t> value) {
 class TLookups {
 public:
     TLookups(TConnectionBackend& db, TPilotImportSummary& summary) : db_(db), summary_(summary) {
+        // Rows come in key order, so a name the file holds twice finds its
+        // first row; rows without a key are no use to a pilot.
         TQueryRows nations(db, "SELECT natPk, natCode3 FROM tblNation ORDER BY natPk");
         for (int r = 0; r < nations.Count(); ++r) {
-            nations_.emplace(LowerName(nations.Text(r, 1)), *nations.Integer(r, 0));
+            Keep(nations_, LowerName(nations.Text(r, 1)), nations.Integer(r, 0));
         }
         TQueryRows origins(db, "SELECT oriPk, natPk, oriRegion FROM tblOrigin ORDER BY oriPk");
         for (int r = 0; r < origins.Count(); ++r) {
-            origins_.emplace(
-                std::make_tuple(origins.Integer(r, 1).value_or(0), LowerName(origins.Text(r, 2))),
-                *origins.Integer(r, 0));
+            Keep(origins_,
+                 std::make_tuple(origins.Integer(r, 1).value_or(0), LowerName(origins.Text(r, 2))),
+                 origins.Integer(r, 0));
         }
         TQueryRows makers(db, "SELECT manPk, manName FROM tblManufacturer ORDER BY manPk");
         for (int r = 0; r < makers.Count(); ++r) {
-            manufacturers_.emplace(LowerName(makers.Text(r, 1)), *makers.Integer(r, 0));
+            Keep(manufacturers_, LowerName(makers.Text(r, 1)), makers.Integer(r, 0));
         }
         TQueryRows gliders(
             db, "SELECT gliPk, manPk, gliName, gliFAIClass FROM tblGlider ORDER BY gliPk");
         for (int r = 0; r < gliders.Count(); ++r) {
-            gliders_.emplace(
-                std::make_tuple(gliders.Integer(r, 1).value_or(0), LowerName(gliders.Text(r, 2)),
-                                FaiClassOf(gliders.Integer(r, 3))),
-                *gliders.Integer(r, 0));
+            Keep(gliders_,
+                 std::make_tuple(gliders.Integer(r, 1).value_or(0), LowerName(gliders.Text(r, 2)),
+                                 FaiClassOf(gliders.Integer(r, 3))),
+                 gliders.Integer(r, 0));
         }
         TQueryRows values(db,
                           "SELECT avaPk, attPk, avaValue FROM tblAttributeValue ORDER BY avaPk");
         for (int r = 0; r < values.Count(); ++r) {
-            values_.emplace(
-                std::make_tuple(values.Integer(r, 1).value_or(0), LowerName(values.Text(r, 2))),
-                *values.Integer(r, 0));
+            Keep(values_,
+                 std::make_tuple(values.Integer(r, 1).value_or(0), LowerName(values.Text(r, 2))),
+                 values.Integer(r, 0));
         }
     }
 
@@ -100,8 +102,12 @@ public:
     }
 
 private:
-    // The first key stored under `key` (rows are read in key order), or a
-    // row added by `insert`.
+    template <class TMap>
+    static void Keep(TMap& map, const typename TMap::key_type& name, std::optional<TKey> key) {
+        if (key) map.emplace(name, *key);
+    }
+
+    // The key stored under `key`, or that of a row added by `insert`.
     template <class TMap>
     TKey Find(TMap& map, const typename TMap::key_type& key, int& added, const char* insert,
               const std::vector<TDbValue>& params) {
@@ -134,10 +140,11 @@ std::map<int64_t, std::optional<TStoredPilot>> StoredPilots(TConnectionBackend& 
         "LEFT JOIN tblManufacturer AS m ON m.manPk = g.manPk ORDER BY p.pilPk");
     std::map<int64_t, std::optional<TStoredPilot>> pilots;
     for (int r = 0; r < rows.Count(); ++r) {
+        std::optional<int64_t> key = rows.Integer(r, 0);
         std::optional<int64_t> number = rows.Integer(r, 1);
-        if (!number) continue;
+        if (!key || !number) continue;
         TStoredPilot pilot;
-        pilot.key = *rows.Integer(r, 0);
+        pilot.key = *key;
         pilot.origin = rows.Integer(r, 2);
         pilot.nation = rows.Integer(r, 3);
         pilot.region = rows.Text(r, 4);
