@@ -59,19 +59,25 @@ class PilotStoreTest : public ::testing::Test {
 protected:
     PilotStoreTest() { Sql(path_, kCompetition); }
 
+    // Through the SQLite library (method 0) or ODBC (1).
+    std::unique_ptr<TConnectionBackend> Open(const std::string& path) {
+        return method_ == 0 ? OpenSqliteBackend(path.c_str()) : OpenOdbcBackend(path.c_str());
+    }
+
     TPilotImportSummary Import(const std::string& path, const std::string& text) {
-        auto db = OpenSqliteBackend(path.c_str());
+        auto db = Open(path);
         auto attributes = CompetitionAttributes(*db);
         return ImportPilotList(*db, ParsePilotList(text, AttributeNames(attributes)), attributes);
     }
     TPilotImportSummary Import(const std::string& text) { return Import(path_, text); }
 
     std::string Export(const std::string& path) {
-        auto db = OpenSqliteBackend(path.c_str());
+        auto db = Open(path);
         auto attributes = CompetitionAttributes(*db);
         return WritePilotList(ReadPilotList(*db, attributes), AttributeNames(attributes));
     }
 
+    int method_ = 0;
     testing_support::TempDir dir_;
     std::string path_ = db_testing::CopyTemplate(dir_, "c.mdb");
 };
@@ -179,6 +185,17 @@ TEST_F(PilotStoreTest, ImportingTheExportChangesNothing) {
     EXPECT_EQ(s.added + s.nations + s.origins + s.manufacturers + s.gliders + s.attributeValues +
                   s.results,
               0);
+    EXPECT_EQ(Dump(path_), before);
+}
+
+TEST_F(PilotStoreTest, ImportAndExportWorkThroughOdbc) {
+    method_ = 1;
+    TPilotImportSummary s = Import(kList);
+    EXPECT_EQ(s.added, 3);
+    EXPECT_EQ(s.results, 7);
+    EXPECT_EQ(PilotRow(path_, 2), "Bo|Li|1|GBR||102|Zeno|Ozone|3|Fly|Aero|Red|NULLNULL");
+    std::string before = Dump(path_);
+    EXPECT_EQ(Import(Export(path_)).updated, 4);
     EXPECT_EQ(Dump(path_), before);
 }
 
