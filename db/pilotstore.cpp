@@ -190,7 +190,8 @@ std::string AttributeColumn(int slot) { return "avaPk" + std::to_string(slot); }
 
 // Writes the pilots; runs inside the import's transaction.
 void WritePilots(TConnectionBackend& db, const TPilotList& list,
-                 const std::vector<TAttributeSlot>& attributes, TPilotImportSummary& summary) {
+                 const std::vector<TCompetitionAttribute>& attributes,
+                 TPilotImportSummary& summary) {
     auto stored_pilots = StoredPilots(db);
     TLookups lookups(db, summary);
     bool has_sponsor = list.Has(TListColumn::kSponsor);
@@ -249,10 +250,10 @@ void WritePilots(TConnectionBackend& db, const TPilotList& list,
 
 }  // namespace
 
-std::vector<TAttributeSlot> CompetitionAttributes(TConnectionBackend& db) {
+std::vector<TCompetitionAttribute> CompetitionAttributes(TConnectionBackend& db) {
     TQueryRows competition(
         db, "SELECT attPk1, attPk2, attPk3, attPk4 FROM tblCompetition ORDER BY comPk LIMIT 1");
-    std::vector<TAttributeSlot> attributes;
+    std::vector<TCompetitionAttribute> attributes;
     if (competition.Count() == 0) return attributes;
     for (int slot = 1; slot <= 4; ++slot) {
         std::optional<int64_t> key = competition.Integer(0, slot - 1);
@@ -264,14 +265,14 @@ std::vector<TAttributeSlot> CompetitionAttributes(TConnectionBackend& db) {
     return attributes;
 }
 
-std::vector<std::string> AttributeNames(const std::vector<TAttributeSlot>& attributes) {
+std::vector<std::string> AttributeNames(const std::vector<TCompetitionAttribute>& attributes) {
     std::vector<std::string> names;
-    for (const TAttributeSlot& attribute : attributes) names.push_back(attribute.name);
+    for (const TCompetitionAttribute& attribute : attributes) names.push_back(attribute.name);
     return names;
 }
 
 TPilotImportSummary ImportPilotList(TConnectionBackend& db, const TPilotList& list,
-                                    const std::vector<TAttributeSlot>& attributes) {
+                                    const std::vector<TCompetitionAttribute>& attributes) {
     TPilotImportSummary summary;
     db.BeginTransaction();
     try {
@@ -289,7 +290,8 @@ TPilotImportSummary ImportPilotList(TConnectionBackend& db, const TPilotList& li
     return summary;
 }
 
-TPilotList ReadPilotList(TConnectionBackend& db, const std::vector<TAttributeSlot>& attributes) {
+TPilotList ReadPilotList(TConnectionBackend& db,
+                         const std::vector<TCompetitionAttribute>& attributes) {
     TPilotList list;
     for (bool& has : list.has) has = true;
     std::string sql =

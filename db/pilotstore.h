@@ -23,7 +23,7 @@ class TConnectionBackend;
 
 // One of the competition's user attributes: its slot (1 to 4: the pilot's
 // avaPk1 .. avaPk4), its key in tblAttribute and its name.
-struct TAttributeSlot {
+struct TCompetitionAttribute {
     int slot = 0;
     int64_t key = 0;
     std::string name;
@@ -31,10 +31,10 @@ struct TAttributeSlot {
 
 // The attributes the first competition row names, in slot order; slots
 // without a named attribute are left out.
-std::vector<TAttributeSlot> CompetitionAttributes(TConnectionBackend& db);
+std::vector<TCompetitionAttribute> CompetitionAttributes(TConnectionBackend& db);
 
 // Their names, as ParsePilotList takes them.
-std::vector<std::string> AttributeNames(const std::vector<TAttributeSlot>& attributes);
+std::vector<std::string> AttributeNames(const std::vector<TCompetitionAttribute>& attributes);
 
 struct TPilotImportSummary {
     int added = 0, updated = 0;
@@ -47,8 +47,9 @@ struct TPilotImportSummary {
 // number of a listed pilot twice, and Exception on engine failure; either
 // way nothing is written.
 TPilotImportSummary ImportPilotList(TConnectionBackend& db, const TPilotList& list,
-                                    const std::vector<TAttributeSlot>& attributes);
+                                    const std::vector<TCompetitionAttribute>& attributes);
 
 // Every pilot of the file, by number, with every column and the attributes'
 // columns: what ImportPilotList takes back unchanged.
-TPilotList ReadPilotList(TConnectionBackend& db, const std::vector<TAttributeSlot>& attributes);
+TPilotList ReadPilotList(TConnectionBackend& db,
+                         const std::vector<TCompetitionAttribute>& attributes);

@@ -32,7 +32,7 @@ int Fail(const char* action, const std::string& text) {
 int Import(TBasedatos_RACE& db, const std::string& file, const std::string& list_path) {
     std::string bytes = ReadListFile(list_path);
     TConnectionBackend& backend = db.Connection().Backend();
-    std::vector<TAttributeSlot> attributes = CompetitionAttributes(backend);
+    std::vector<TCompetitionAttribute> attributes = CompetitionAttributes(backend);
     TPilotImportSummary s;
     try {
         TPilotList list = ParsePilotList(bytes, AttributeNames(attributes));
@@ -52,7 +52,7 @@ int Import(TBasedatos_RACE& db, const std::string& file, const std::string& list
 
 int Export(TBasedatos_RACE& db, const std::string& out) {
     TConnectionBackend& backend = db.Connection().Backend();
-    std::vector<TAttributeSlot> attributes = CompetitionAttributes(backend);
+    std::vector<TCompetitionAttribute> attributes = CompetitionAttributes(backend);
     TPilotList list = ReadPilotList(backend, attributes);
     WriteListFile(out, WritePilotList(list, AttributeNames(attributes)));
     std::printf("Wrote %zu pilots to %s\n", list.pilots.size(), out.c_str());
