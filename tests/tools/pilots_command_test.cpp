@@ -155,9 +155,9 @@ TEST_F(PilotsCommandTest, ExportNeverWritesOverTheCompetitionOrItsSideFiles) {
         {dir_.File("./race.mdb"), "is the competition file"},
         {"link.csv", "is the competition file"},
         {"hard.csv", "is the competition file"},
-        {"race.mdb-wal", "that SQLite keeps beside the competition file"},
-        {"race.mdb-shm", "that SQLite keeps beside the competition file"},
-        {"race.mdb-journal", "that SQLite keeps beside the competition file"},
+        {"race.mdb-wal", "where SQLite keeps changes of the competition file"},
+        {"race.mdb-shm", "where SQLite keeps changes of the competition file"},
+        {"race.mdb-journal", "where SQLite keeps changes of the competition file"},
         {"folder.csv", "exists and is not a regular file"},
     };
     std::string before = Dump(file_);
@@ -187,8 +187,7 @@ TEST_F(PilotsCommandTest, ExportReplacesAnOldListAndLeavesNothingElse) {
 TEST_F(PilotsCommandTest, ExportIntoAFolderThatIsNotThereFails) {
     auto run = Run("export race.mdb nowhere/out.csv");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Cannot write in the folder of nowhere/out.csv"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("Cannot write nowhere/out.csv"), std::string::npos) << run.err;
 }
 
 TEST_F(PilotsCommandTest, WrongArgumentsShowTheUsage) {

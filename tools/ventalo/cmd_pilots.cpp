@@ -8,6 +8,7 @@
 
 #include "base/exception.h"
 #include "base/paths.h"
+#include "base/wholefile.h"
 #include "db/backend.h"
 #include "db/database.h"
 #include "db/pilotstore.h"
@@ -54,7 +55,9 @@ int Export(TBasedatos_RACE& db, const std::string& out) {
     TConnectionBackend& backend = db.Connection().Backend();
     std::vector<TCompetitionAttribute> attributes = CompetitionAttributes(backend);
     TPilotList list = ReadPilotList(backend, attributes);
-    WriteListFile(out, WritePilotList(list, AttributeNames(attributes)));
+    std::string text = WritePilotList(list, AttributeNames(attributes));
+    std::string error;
+    if (!WriteWholeFile(out, text.data(), text.size(), error)) return Fail("export", error);
     std::printf("Wrote %zu pilots to %s\n", list.pilots.size(), out.c_str());
     return 0;
 }
@@ -69,7 +72,7 @@ int RunPilots(const TArgs& args) {
     if (file.empty() || other.empty()) return Usage();
     try {
         if (action == "export") {
-            std::string problem = ListTargetProblem(other, file);
+            std::string problem = OutputTargetProblem(other, file);
             if (!problem.empty()) return Fail("export", problem);
         }
         TBasedatos_RACE db;
