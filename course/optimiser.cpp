@@ -95,32 +95,39 @@ Vec NearestOnSegment(Vec a, Vec b, Vec p) {
     return a + s * ab;
 }
 
-double PathThrough(Vec p, const Vec* a, const Vec* b) {
-    return (a ? Norm(p - *a) : 0) + (b ? Norm(p - *b) : 0);
+// Distances on the plane are smoothed, sqrt(d^2 + e^2), while the descent
+// settles: where two touching points meet (two cylinders crossing at the
+// route's corner) the plain distance has a kink that stops moving one point
+// at a time; the smoothed one lets them slide. The smoothing shrinks to 0.
+double Smoothed(Vec u, double smoothing) { return std::sqrt(Dot(u, u) + smoothing * smoothing); }
+
+double PathThrough(Vec p, const Vec* a, const Vec* b, double smoothing) {
+    return (a ? Smoothed(p - *a, smoothing) : 0) + (b ? Smoothed(p - *b, smoothing) : 0);
 }
 
-// First and second derivative of |p(t) - q| along the circle, with
-// p'(t) = dp and p''(t) = ddp.
-void AddDistanceDerivatives(Vec p, Vec q, Vec dp, Vec ddp, double& d1, double& d2) {
+// First and second derivative of the smoothed |p(t) - q| along the circle,
+// with p'(t) = dp and p''(t) = ddp.
+void AddDistanceDerivatives(Vec p, Vec q, Vec dp, Vec ddp, double smoothing, double& d1,
+                            double& d2) {
     Vec u = p - q;
-    double n = Norm(u);
-    if (n < 1e-9) return;
-    u = (1 / n) * u;
-    double along = Dot(dp, u);
+    double h = Smoothed(u, smoothing);
+    if (h < 1e-9) return;
+    double along = Dot(dp, u) / h;
     d1 += along;
-    d2 += Dot(ddp, u) + (Dot(dp, dp) - along * along) / n;
+    d2 += (Dot(ddp, u) + Dot(dp, dp)) / h - along * along / h;
 }
 
 // The best angle on circle t between neighbours a and b (either may be
 // missing). With `global` the whole circle is sampled first; otherwise
 // Newton steps start from `angle`.
-double BestAngle(const PlaneTarget& t, const Vec* a, const Vec* b, double angle, bool global) {
+double BestAngle(const PlaneTarget& t, const Vec* a, const Vec* b, double angle, bool global,
+                 double smoothing) {
     if (!a || !b) {
         Vec nearest = NearestOnCircle(t, a ? *a : *b);
         Vec d = nearest - t.centre;
         return std::atan2(d.x, d.y);
     }
-    auto cost = [&](double s) { return PathThrough(OnCircle(t, s), a, b); };
+    auto cost = [&](double s) { return PathThrough(OnCircle(t, s), a, b, smoothing); };
     double best = cost(angle);
     if (global) {
         constexpr int kSamples = 48;
@@ -136,8 +143,8 @@ double BestAngle(const PlaneTarget& t, const Vec* a, const Vec* b, double angle,
         Vec ddp = p - t.centre;
         ddp = -1.0 * ddp;
         double d1 = 0, d2 = 0;
-        AddDistanceDerivatives(p, *a, dp, ddp, d1, d2);
-        AddDistanceDerivatives(p, *b, dp, ddp, d1, d2);
+        AddDistanceDerivatives(p, *a, dp, ddp, smoothing, d1, d2);
+        AddDistanceDerivatives(p, *b, dp, ddp, smoothing, d1, d2);
         double step = d2 > 1e-12 ? -d1 / d2 : (d1 > 0 ? -0.1 : 0.1);
         step = std::clamp(step, -0.5, 0.5);
         bool better = false;
@@ -180,7 +187,8 @@ std::vector<Vec> SolveOnPlane(const std::optional<Vec>& start,
         }
     }
     double previous = PlaneLength(start, pts);
-    for (int sweep = 0; sweep < 2000; ++sweep) {
+    double smoothing = 100;
+    for (int sweep = 0; sweep < 3000; ++sweep) {
         bool global = sweep < 4 || sweep % 25 == 0;
         double moved = 0;
         for (size_t k = 0; k < n; ++k) {
@@ -191,7 +199,7 @@ std::vector<Vec> SolveOnPlane(const std::optional<Vec>& start,
             if (t.line) {
                 pts[k] = NearestOnSegment(t.end1, t.end2, a ? *a : (b ? *b : t.centre));
             } else if (t.radius > 0 && (a || b)) {
-                angles[k] = BestAngle(t, a, b, angles[k], global);
+                angles[k] = BestAngle(t, a, b, angles[k], global, smoothing);
                 pts[k] = OnCircle(t, angles[k]);
             } else if (t.radius == 0) {
                 pts[k] = t.centre;
@@ -199,8 +207,10 @@ std::vector<Vec> SolveOnPlane(const std::optional<Vec>& start,
             moved = std::max(moved, Norm(pts[k] - before));
         }
         double length = PlaneLength(start, pts);
-        if (!global && moved < 1e-4 && previous - length < 1e-7) break;
+        bool settled = !global && moved < 1e-4 && std::abs(previous - length) < 1e-7;
         previous = length;
+        if (settled && smoothing == 0) break;
+        if (settled || sweep % 100 == 99) smoothing = smoothing > 0.01 ? smoothing / 10 : 0;
     }
     return pts;
 }
@@ -324,7 +334,31 @@ LatLon Middle(const std::optional<LatLon>& start, const std::vector<Target>& tar
 
 // The shortest route from `start` (or from anywhere on the first target)
 // touching every target in order: one point per target, after the start.
+std::vector<LatLon> SolveDistinct(const std::optional<LatLon>& start,
+                                  const std::vector<Target>& targets);
+
+bool SameCylinder(const Target& a, const Target& b) {
+    return !a.line && !b.line && std::abs(a.radius - b.radius) < 1e-3 &&
+           Distance(a.centre, b.centre) < 1e-3;
+}
+
+// A cylinder repeated at once is touched at the same point both times: it is
+// solved as one, and its point given to both.
 std::vector<LatLon> Solve(const std::optional<LatLon>& start, const std::vector<Target>& targets) {
+    std::vector<Target> distinct;
+    std::vector<size_t> slot;
+    for (const Target& t : targets) {
+        if (distinct.empty() || !SameCylinder(distinct.back(), t)) distinct.push_back(t);
+        slot.push_back(distinct.size() - 1);
+    }
+    std::vector<LatLon> points = SolveDistinct(start, distinct);
+    std::vector<LatLon> all;
+    for (size_t s : slot) all.push_back(points[s]);
+    return all;
+}
+
+std::vector<LatLon> SolveDistinct(const std::optional<LatLon>& start,
+                                  const std::vector<Target>& targets) {
     Plane plane(Middle(start, targets));
     std::vector<PlaneTarget> flat;
     for (const Target& t : targets) {
