@@ -41,28 +41,6 @@ TDbValue R(double v) { return TDbValue::Real(v); }
 TDbValue T(const std::string& v) { return TDbValue::Text(v); }
 TDbValue N() { return TDbValue::Null(); }
 
-// A transaction rolled back unless committed.
-class TWriting {
-public:
-    explicit TWriting(TConnectionBackend& db) : db_(db) { db_.BeginTransaction(); }
-    ~TWriting() {
-        if (!done_) {
-            try {
-                db_.Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void Commit() {
-        db_.Commit();
-        done_ = true;
-    }
-
-private:
-    TConnectionBackend& db_;
-    bool done_ = false;
-};
-
 struct TRows {
     TDbRows rows;
     int Col(const char* name) const {
@@ -215,7 +193,7 @@ std::vector<std::string> MissingCourseColumns(TConnectionBackend& db) {
 std::vector<std::string> UpgradeCourseColumns(TConnectionBackend& db) {
     std::vector<std::string> missing = MissingCourseColumns(db);
     if (missing.empty()) return missing;
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     for (const TCourseColumn& c : kCourseColumns) {
         std::string name = std::string(c.table) + "." + c.column;
         if (std::find(missing.begin(), missing.end(), name) == missing.end()) continue;
@@ -248,7 +226,7 @@ void WriteUtcOffset(TConnectionBackend& db, int minutes) {
     if (minutes < -14 * 60 || minutes > 14 * 60) {
         throw Exception("The UTC offset must be between -14:00 and +14:00");
     }
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     db.Execute(
         "UPDATE tblCompetition SET comUTCOffset = ? WHERE comPk = (SELECT min(comPk) FROM "
         "tblCompetition)",
@@ -333,7 +311,7 @@ TStoredTask ReadStoredTask(TConnectionBackend& db, int key) {
 TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
     std::string fault = course::CourseFault(task.course);
     if (!fault.empty()) throw Exception(DString("The course is not sound: ") << fault.c_str());
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     TTaskWritten out;
     TDateTime day = 0;
     if (task.key == 0) {
@@ -387,7 +365,7 @@ TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
 TWaypointImport ImportWaypoints(TConnectionBackend& db,
                                 const std::vector<course::Turnpoint>& points) {
     TWaypointImport out;
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     std::vector<int64_t> moved;
     for (const course::Turnpoint& p : points) {
         TRows found = Select(db,

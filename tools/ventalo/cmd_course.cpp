@@ -172,10 +172,10 @@ int TaskImport(const TArgs& args) {
     w.key = o.key ? *o.key : 0;
     w.name = o.name;
     w.date = o.date;
-    db->BeginTransaction();
+    TTransactionOf<TConnectionBackend> writing(*db);
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
-    db->Commit();
+    writing.Commit();
     Report(written, w.course);
     return 0;
 }
@@ -366,10 +366,10 @@ int TaskSet(const TArgs& args) {
     }
     std::string fault = course::CourseFault(c);
     if (!fault.empty()) Refuse("the course is not sound: " + fault);
-    db->BeginTransaction();
+    TTransactionOf<TConnectionBackend> writing(*db);
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
-    db->Commit();
+    writing.Commit();
     Report(written, c);
     return 0;
 }
@@ -396,10 +396,10 @@ int Upgrade(const TArgs& args) {
             throw TUsageError{"unknown option " + args[i]};
     }
     auto db = OpenCompetition(args[0]);
-    db->BeginTransaction();
+    TTransactionOf<TConnectionBackend> writing(*db);
     std::vector<std::string> added = UpgradeCourseColumns(*db);
     if (offset) WriteUtcOffset(*db, *offset);
-    db->Commit();
+    writing.Commit();
     if (added.empty()) std::printf("%s has every course column already\n", args[0].c_str());
     for (const std::string& a : added) std::printf("added %s\n", a.c_str());
     if (offset) std::printf("UTC offset %s\n", OffsetText(*offset).c_str());
