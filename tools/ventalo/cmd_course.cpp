@@ -255,8 +255,13 @@ int TaskShow(const TArgs& args) {
         std::printf("The course is not complete: %s\n", fault.c_str());
         return 1;
     }
-    std::printf("%s, start %s", c.type == course::SpeedSectionType::Race ? "Race" : "Elapsed time",
-                c.startDirection == course::StartDirection::Exit ? "exit" : "enter");
+    if (course::IndexOfRole(c, course::Role::StartOfSpeedSection) < 0) {
+        std::printf("No speed section");
+    } else {
+        std::printf("%s, start %s",
+                    c.type == course::SpeedSectionType::Race ? "Race" : "Elapsed time",
+                    c.startDirection == course::StartDirection::Exit ? "exit" : "enter");
+    }
     if (!c.startGates.empty()) {
         std::printf(", gates");
         for (course::LocalSeconds g : c.startGates) std::printf(" %s", Clock(g).c_str());
