@@ -172,7 +172,15 @@ bool TBasedatos_RACE::Open(const TStringNomFitx& path, DString& error) {
     }
     // Staying on the open file when another one is asked for would read and
     // write the wrong competition.
-    if (IsOpen() && !SameFile(path_, path.Path())) Close();
+    if (IsOpen() && !SameFile(path_, path.Path())) {
+        if (holds_ > 0) {
+            error = "";
+            error << "The competition file " << path_ << " is in use; " << path.Path()
+                  << " cannot be opened meanwhile.";
+            return false;
+        }
+        Close();
+    }
     if (!connection_.Connect(path, error)) return false;
     try {
         DString missing = MissingRaceTables(connection_.Backend());
@@ -200,7 +208,9 @@ bool TBasedatos_RACE::Open(const TStringNomFitx& path, DString& error) {
     return true;
 }
 
-void TBasedatos_RACE::Close() { connection_.Disconnect(); }
+void TBasedatos_RACE::Close() {
+    if (holds_ == 0) connection_.Disconnect();
+}
 
 bool TBasedatos_RACE::IsOpen() const { return connection_.Connected(); }
 
@@ -211,9 +221,8 @@ void TBasedatos_RACE::creadata_query(bool& ok, DString sql, DString& error,
 
 void TBasedatos_RACE::creadata_query(bool& ok, DString sql, const std::vector<TDbValue>& params,
                                      DString& error, TRecordSet* record_set) {
-    OpenQuery(ok, error, record_set, [&](TConnectionBackend& backend) {
-        record_set->Open(backend, sql, params);
-    });
+    OpenQuery(ok, error, record_set,
+              [&](TConnectionBackend& backend) { record_set->Open(backend, sql, params); });
 }
 
 void TBasedatos_RACE::creadata_forward_query(bool& ok, DString sql, DString& error,

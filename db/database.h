@@ -78,6 +78,7 @@ public:
     // one first; opening the same file again keeps the connection and reads
     // the version again.
     bool Open(const TStringNomFitx& path, DString& error);
+    // Closes the connection, unless a TDatabaseHold keeps it open.
     void Close();
     bool IsOpen() const;
     int32_t Version() const { return version_; }
@@ -113,9 +114,30 @@ private:
     void OpenQuery(bool& ok, DString& error, TRecordSet* record_set,
                    const std::function<void(TConnectionBackend&)>& open);
 
+    friend class TDatabaseHold;
+
     TConexion connection_;
     int32_t version_ = 0;
     DString path_;
+    int holds_ = 0;
+};
+
+// Keeps the open file's connection open while it lives: the Close calls of
+// the jobs run meanwhile leave it open, so that a run spanning several jobs
+// (publishing a whole site) holds one connection and one transaction across
+// them. Opening another file meanwhile fails. Closes the connection when
+// the last hold ends.
+class TDatabaseHold {
+public:
+    explicit TDatabaseHold(TBasedatos_RACE& db) : db_(db) { ++db_.holds_; }
+    ~TDatabaseHold() {
+        if (--db_.holds_ == 0) db_.Close();
+    }
+    TDatabaseHold(const TDatabaseHold&) = delete;
+    TDatabaseHold& operator=(const TDatabaseHold&) = delete;
+
+private:
+    TBasedatos_RACE& db_;
 };
 
 using TTransaction = TTransactionOf<TBasedatos_RACE>;

@@ -178,7 +178,8 @@ TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
          "the turnpoint NOWHERE is not in"},
         {"task set " + file_ + " new --turnpoint LAUNCH:400 --turnpoint B07:-1 --start 12:00",
          "radius must be between 0 and 1000000 m"},
-        {"task export " + file_ + " 1 " + file_ + "-wal", "refusing to write over"},
+        {"task export " + file_ + " 1 " + file_ + "-wal", "where SQLite keeps changes"},
+        {"task export " + file_ + " 1 " + file_, "is the competition file"},
     };
     std::string before = ReadFile(file_);
     for (const Case& k : cases) {
