@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "base/dstring.h"
 #include "jobs/monitor.h"
@@ -38,6 +39,15 @@ public:
     // The wait cursor, shown while the runner gives the job its first second.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+
+    // Waits up to `time` for the job, between BeginWaitCursor and
+    // EndWaitCursor. wait_done(slice) blocks up to slice and tells whether
+    // the job is done. This one waits in one piece; a display on a GUI
+    // thread waits in slices and keeps its windows painted in between.
+    using TJobWait = std::function<bool(std::chrono::milliseconds slice)>;
+    virtual void WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) {
+        wait_done(time);
+    }
 
     // Shows the display with the caption, the description and an empty status
     // text, the progress bar and the cancel control hidden, and runs modally:

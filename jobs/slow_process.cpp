@@ -103,7 +103,9 @@ bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* d
 
     {
         TRelojTierra cursor(display);
-        worker->WaitDone(kFirstSecond);
+        display.WaitForJob(
+            [worker](std::chrono::milliseconds slice) { return worker->WaitDone(slice); },
+            kFirstSecond);
     }
 
     bool not_responding = false;
