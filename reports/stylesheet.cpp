@@ -1,6 +1,7 @@
 #include "reports/stylesheet.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "base/message.h"
@@ -233,6 +234,12 @@ DString DefaultStylesheetPath() {
 void WriteDefaultStylesheet() {
     g_current_stylesheet = DefaultStylesheetText();
     WriteOrComplain(DefaultStylesheetPath(), g_current_stylesheet);
+}
+
+void ProvideDefaultStylesheet() {
+    std::error_code error;
+    if (std::filesystem::exists(DefaultStylesheetPath().Text(), error) || error) return;
+    WriteDefaultStylesheet();
 }
 
 void ResetStyles(TEstils& styles) {

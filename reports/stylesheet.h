@@ -101,6 +101,12 @@ DString DefaultStylesheetPath();
 // goes on: the report run continues.
 void WriteDefaultStylesheet();
 
+// As WriteDefaultStylesheet, but only when the report directory has no
+// "estils.css" yet: one that is there (perhaps made by the styles editor) is
+// kept. The standings pages, which write no stylesheet of their own, get
+// theirs this way.
+void ProvideDefaultStylesheet();
+
 // Sets the settings to their defaults. Fields without a default keep their
 // values: the page-break and background blocks, the background's texts and
 // every component's Colour but the background's, which becomes white.

@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -22,12 +25,18 @@
 #include "ui/pagerender.h"
 #include "ui/qtext.h"
 #include "ui/styleseditor.h"
+#include "ui/windowplace.h"
 
 namespace {
 
 TForm_browser* g_window = nullptr;
 
 void DeleteQuietly(const DString& path) { QFile::remove(ToQString(ToPosixPath(path))); }
+
+// A relative path names a file below the working directory.
+QUrl PageUrl(const DString& file) {
+    return QUrl::fromLocalFile(QFileInfo(ToQString(ToPosixPath(file))).absoluteFilePath());
+}
 
 }  // namespace
 
@@ -37,6 +46,7 @@ TForm_browser::TForm_browser(const DString& report_dir, const DString& report_fi
     setWindowTitle("Print Preview");
     setSizeGripEnabled(true);
     resize(870, 640);
+    KeepWindowPlace(this);
 
     auto* menu_bar = new QMenuBar(this);
     Tools1 = menu_bar->addMenu("Tools");
@@ -55,11 +65,27 @@ TForm_browser::TForm_browser(const DString& report_dir, const DString& report_fi
 
     CppWebBrowser1 = new QWebEngineView(this);
     CppWebBrowser1->setObjectName("CppWebBrowser1");
+    LabelLoading = new QLabel("Loading the report...", this);
+    LabelLoading->setObjectName("LabelLoading");
+    LabelLoading->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(menu_bar);
-    layout->addWidget(CppWebBrowser1);
+    pages_ = new QStackedLayout;
+    pages_->addWidget(LabelLoading);
+    pages_->addWidget(CppWebBrowser1);
+    layout->addLayout(pages_);
+    // The page of the last Navigate comes to the front once its load has
+    // ended (one that fails shows the view's own error page). The end of an
+    // earlier load, still under way when Navigate came, does not count.
+    connect(CppWebBrowser1->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& load) {
+                if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                if (!shown_file_.IsEmpty() && load.url() == PageUrl(shown_file_)) {
+                    pages_->setCurrentWidget(CppWebBrowser1);
+                }
+            });
 
     SaveDialogFiltres = new QFileDialog(this);
     SaveDialogFiltres->setObjectName("SaveDialogFiltres");
@@ -81,10 +107,18 @@ TForm_browser::~TForm_browser() = default;
 
 void TForm_browser::Navigate(const DString& file) {
     shown_file_ = file;
-    // A relative path names a file below the working directory.
-    CppWebBrowser1->load(
-        QUrl::fromLocalFile(QFileInfo(ToQString(ToPosixPath(file))).absoluteFilePath()));
+    pages_->setCurrentWidget(LabelLoading);
+    CppWebBrowser1->load(PageUrl(file));
 }
+
+void TForm_browser::Clear() {
+    shown_file_ = "";
+    pages_->setCurrentWidget(LabelLoading);
+    // The old page goes from the view (and from memory) now.
+    CppWebBrowser1->setUrl(QUrl("about:blank"));
+}
+
+bool TForm_browser::PageShown() const { return pages_->currentWidget() == CppWebBrowser1; }
 
 void TForm_browser::Reload() {
     // A plain reload may keep the old stylesheet from the cache.

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -159,6 +160,26 @@ TEST_F(PreviewWindowTest, ExitOfAReusedWindowDeletesItsFirstReportNotTheShownOne
     EXPECT_FALSE(fs::exists(dir.File("estils.css")));
 }
 
+// The window shows a page only once it has loaded it: right after a new
+// report is asked for, and while it loads, it says so instead of showing the
+// page it held before.
+TEST_F(PreviewWindowTest, APageShowsOnlyOnceLoadedAndNeverTheOneBefore) {
+    WriteFile(dir.File("Arxiu8.htm"), ReportPage("Task Two", 0));
+    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+    window->show();
+    EXPECT_TRUE(WaitUntil([&] { return window->PageShown(); }));
+    window->Clear();
+    EXPECT_FALSE(window->PageShown());
+    EXPECT_TRUE(window->LabelLoading->isVisible());
+    EXPECT_STREQ(window->ShownFile().Text(), "");
+    window->Navigate(dir.File("Arxiu8.htm").c_str());
+    EXPECT_FALSE(window->PageShown());
+    ASSERT_TRUE(WaitUntil([&] { return window->PageShown(); }, kPageTimeoutMs));
+    EXPECT_FALSE(window->LabelLoading->isVisible());
+    EXPECT_EQ(RunScript(window->CppWebBrowser1, "document.title"), "Task Two");
+    window->hide();
+}
+
 TEST(PreviewSaveName, TakesHtmlOutOfTheFileNameAndAppendsIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"/out/day1", "/out/day1.html"},
@@ -213,6 +234,15 @@ TEST_F(PreviewSaveTest, WritesTheShownPageAsHtmlWithTheStylesheetBesideIt) {
     EXPECT_EQ(ReadFile(out.File("estils.css")), ".Title { color: red; }\r\n");
     EXPECT_EQ(std::string(window->SaveTarget().Text()), out.File("day1.html"));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Save takes the page the report wrote, also before the view has it.
+TEST_F(PreviewSaveTest, SaveWhileTheNewPageLoadsWritesTheNewPage) {
+    WriteFile(dir.File("Arxiu8.htm"), ReportPage("Task Two", 0));
+    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+    window->Navigate(dir.File("Arxiu8.htm").c_str());
+    Save(window, out.Path().string(), "copy");
+    EXPECT_EQ(ReadFile(out.File("copy.html")), ReportPage("Task Two", 0));
 }
 
 TEST_F(PreviewSaveTest, WithoutAStylesheetTextCopiesTheShownPagesOwn) {

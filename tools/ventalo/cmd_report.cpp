@@ -128,19 +128,6 @@ std::string DefaultReportFile(const std::string& database) {
         .string();
 }
 
-// Every page links "estils.css" in its own folder. The task report writes
-// it; the standings do not, so a folder without one gets the stylesheet (the
-// tool's current one is the default text). One that exists, perhaps edited,
-// is kept.
-void ProvideStylesheet(const std::string& report_directory) {
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::path(report_directory) / "estils.css", error) ||
-        error) {
-        return;
-    }
-    WriteDefaultStylesheet();
-}
-
 // path made absolute; a refusal when that cannot be done (the current
 // folder has been deleted, or the path is too long).
 std::string AbsolutePath(const std::string& path) {
@@ -198,7 +185,8 @@ int Run(const TArgs& args) {
         std::fprintf(stderr, "ventalo report: %s\n", message.Text());
         return 1;
     }
-    ProvideStylesheet(report_directory);
+    // The standings write no stylesheet of their own.
+    ProvideDefaultStylesheet();
     std::printf("%s\n", report_file.c_str());
     if (options.pdf) {
         std::string pdf_file = options.pdf_path.empty()

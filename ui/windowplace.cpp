@@ -1,0 +1,58 @@
+#include "ui/windowplace.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMap>
+#include <QPoint>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// Never destroyed: the module may unload from a static destructor, after
+// this file's statics with destructors are gone.
+QMap<QString, QPoint>& Places() {
+    static auto* places = new QMap<QString, QPoint>;
+    return *places;
+}
+
+// Remembers the window's place when it hides and puts it back before it
+// shows. It sees the show before the window does, so a dialog that finds
+// itself moved is not centred again.
+class TPlaceKeeper : public QObject {
+public:
+    explicit TPlaceKeeper(QWidget* window) : QObject(window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A dialog placed inside another window has no place of its own.
+        if (watched != window_ || !window_->isWindow()) return false;
+        if (event->type() == QEvent::Hide) {
+            Places()[window_->objectName()] = window_->pos();
+        } else if (event->type() == QEvent::Show && !event->spontaneous()) {
+            auto place = Places().constFind(window_->objectName());
+            if (place != Places().constEnd() && QGuiApplication::screenAt(*place) != nullptr) {
+                window_->move(*place);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
+
+void KeepWindowPlace(QWidget* window) { window->installEventFilter(new TPlaceKeeper(window)); }
+
+void FixWindowSize(QWidget* window, int width, int height) {
+    window->setFixedSize(width, height);
+    window->setWindowFlag(Qt::CustomizeWindowHint, true);
+    window->setWindowFlag(Qt::WindowTitleHint, true);
+    window->setWindowFlag(Qt::WindowSystemMenuHint, true);
+    window->setWindowFlag(Qt::WindowCloseButtonHint, true);
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    window->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+}
+
+void ForgetWindowPlaces() { Places().clear(); }
