@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMap>
 #include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 
@@ -26,12 +27,15 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A dialog placed inside another window has no place of its own.
         if (watched != window_ || !window_->isWindow()) return false;
+        // The place is the client area's, not the frame's: the frame's size
+        // is not known while the window is hidden, and a window put back by
+        // its frame would creep by the title bar's height each time.
         if (event->type() == QEvent::Hide) {
-            Places()[window_->objectName()] = window_->pos();
+            Places()[window_->objectName()] = window_->geometry().topLeft();
         } else if (event->type() == QEvent::Show && !event->spontaneous()) {
             auto place = Places().constFind(window_->objectName());
             if (place != Places().constEnd() && QGuiApplication::screenAt(*place) != nullptr) {
-                window_->move(*place);
+                window_->setGeometry(QRect(*place, window_->size()));
             }
         }
         return false;

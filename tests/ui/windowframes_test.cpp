@@ -101,10 +101,11 @@ TEST_F(WindowFrames, ADialogReopensWhereTheUserLeftIt) {
         QPoint left_at(40 + 10 * step, 50 + 10 * step);
         ++step;
         first->move(left_at);
+        QPoint client_at = first->geometry().topLeft();
         first->hide();
         QWidget* again = kind.open();
         again->show();
-        EXPECT_EQ(again->pos(), left_at);
+        EXPECT_EQ(again->geometry().topLeft(), client_at);
         again->hide();
     }
 }
