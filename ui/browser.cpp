@@ -20,6 +20,7 @@
 
 #include "base/message.h"
 #include "base/paths.h"
+#include "reports/pagewriter.h"
 #include "reports/stylesheet.h"
 #include "ui/filebytes.h"
 #include "ui/pagerender.h"
@@ -112,10 +113,11 @@ void TForm_browser::Navigate(const DString& file) {
 }
 
 void TForm_browser::Clear() {
+    // The old page stays in the view, out of sight, until the next Navigate
+    // replaces it: a blank page loaded here could still be arriving then and
+    // take the place of the new one.
     shown_file_ = "";
     pages_->setCurrentWidget(LabelLoading);
-    // The old page goes from the view (and from memory) now.
-    CppWebBrowser1->setUrl(QUrl("about:blank"));
 }
 
 bool TForm_browser::PageShown() const { return pages_->currentWidget() == CppWebBrowser1; }
@@ -149,6 +151,14 @@ void TForm_browser::Print1Click() {
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintDialog1");
     if (dialog.exec() != QDialog::Accepted) return;
+    // Printing to a file writes it: never over the competition file.
+    if (!printer.outputFileName().isEmpty()) {
+        DString problem = OutputProblem(ToDString(printer.outputFileName()), competition_file_);
+        if (!problem.IsEmpty()) {
+            ShowMessage(problem, kCaption);
+            return;
+        }
+    }
     QString error;
     if (!PrintPageOn(ToQString(ToPosixPath(shown_file_)), printer, error)) {
         ShowMessage(ToDString(error), kCaption);
@@ -161,6 +171,16 @@ void TForm_browser::Save1Click() {
     if (chosen.isEmpty()) return;
     save_target_ = SaveFileName(ToDString(chosen.first()));
     QString target = ToQString(save_target_);
+    DString css_target = Join(DirectoryOf(save_target_), "estils.css");
+    // Neither copy goes over the competition file (a link to it included) or
+    // into anything but a regular file.
+    for (const DString& output : {save_target_, css_target}) {
+        DString problem = OutputProblem(output, competition_file_);
+        if (!problem.IsEmpty()) {
+            ShowMessage(problem, kCaption);
+            return;
+        }
+    }
 
     // The page as the window shows it: after a standings page, the standings.
     QFile shown(ToQString(ToPosixPath(shown_file_)));
@@ -181,9 +201,7 @@ void TForm_browser::Save1Click() {
         QFile own(ToQString(Join(DirectoryOf(ToPosixPath(shown_file_)), "estils.css")));
         if (own.open(QIODevice::ReadOnly)) css = own.readAll();
     }
-    if (DirectoryExists(save_target_)) {
-        WriteBytes(ToQString(Join(DirectoryOf(save_target_), "estils.css")), css);
-    }
+    if (DirectoryExists(save_target_)) WriteBytes(ToQString(css_target), css);
 }
 
 void TForm_browser::EXIT1Click() {

@@ -54,6 +54,9 @@ public:
     bool PageShown() const;
     // Reloads the shown page, fetching its stylesheet again.
     void Reload();
+    // The competition file the pages come from: Save and printing to a file
+    // never write over it (nor into anything but a regular file) and say so.
+    void SetCompetitionFile(const DString& path) { competition_file_ = path; }
 
     const DString& ReportDirectory() const { return report_dir_; }
     const DString& ReportFile() const { return report_file_; }
@@ -93,6 +96,7 @@ private:
     DString shown_file_;
     QStackedLayout* pages_ = nullptr;
     DString save_target_;
+    DString competition_file_;
     TForm_Edit_Styles* styles_editor_ = nullptr;
 };
 

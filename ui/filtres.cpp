@@ -107,10 +107,13 @@ void ShowFailure(const char* prefix, int step, const char* caption) {
     ShowMessage(message, caption);
 }
 
-// Shows the written page in the module's preview window, created on the
-// first preview, and waits until the user closes it.
-void ShowReportPreview(const DString& report_dir, const DString& report_file) {
+// Shows the written page of the competition file's report in the module's
+// preview window, created on the first preview, and waits until the user
+// closes it.
+void ShowReportPreview(const DString& report_dir, const DString& report_file,
+                       const DString& competition_file) {
     TForm_browser* preview = PreviewWindow(report_dir, report_file);
+    preview->SetCompetitionFile(competition_file);
     preview->Navigate(report_file);
     preview->exec();
 }
@@ -747,7 +750,7 @@ void TForm_Filtres::RunReport() {
         if (!ok) {
             ShowMessage(message, kCaption);
         } else if (PreviewMode) {
-            ShowReportPreview(settings.DatabaseDir, settings.ReportFile);
+            ShowReportPreview(settings.DatabaseDir, settings.ReportFile, path_);
         }
 
         // 11.

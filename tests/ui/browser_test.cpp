@@ -259,17 +259,46 @@ TEST_F(PreviewSaveTest, CancelWritesNothing) {
     EXPECT_STREQ(window->SaveTarget().Text(), "");
 }
 
-TEST_F(PreviewSaveTest, ATargetThatCannotBeWrittenIsReported) {
-    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
-    // A folder where the file should go: it cannot be opened for writing.
-    fs::create_directory(out.File("taken.html"));
-    Save(window, out.Path().string(), "taken");
-    auto shown = messages.Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(std::string(shown[0].text.Text()),
-              "No se pudo escribir en " + out.File("taken.html"));
-    EXPECT_STREQ(shown[0].caption.Text(), "Ventalo Competition");
-    EXPECT_FALSE(fs::exists(out.File("estils.css")));
+// Save writes only regular files, and never over the competition file the
+// page comes from (a link to it included); it says why it refuses.
+TEST_F(PreviewSaveTest, ATargetThatMustNotBeWrittenIsRefusedWithItsReason) {
+    std::string competition = dir.File("Race.mdb");
+    WriteFile(competition, "the competition");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directory(out.File("taken.html")); }, "taken",
+         "is not a regular file"},
+        {"a link to the competition file",
+         [&] { fs::create_symlink(competition, out.File("linked.html")); }, "linked",
+         "is the competition file"},
+        {"a stylesheet linked to the competition file",
+         [&] { fs::create_symlink(competition, out.File("estils.css")); }, "day1",
+         "is the competition file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(out.Path())) fs::remove_all(entry);
+        messages.Clear();
+        c.make();
+        TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+        window->SetCompetitionFile(competition.c_str());
+        Save(window, out.Path().string(), c.name);
+        auto shown = messages.Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(std::string(shown[0].text.Text()).find(c.reason), std::string::npos)
+            << shown[0].text.Text();
+        EXPECT_STREQ(shown[0].caption.Text(), "Ventalo Competition");
+        EXPECT_EQ(ReadFile(competition), "the competition");
+        EXPECT_FALSE(fs::exists(out.File("day1.html")));
+        if (!fs::is_symlink(out.File("estils.css"))) {
+            EXPECT_FALSE(fs::exists(out.File("estils.css")));
+        }
+    }
 }
 
 TEST_F(PreviewWindowTest, ReloadShowsARewrittenStylesheet) {
@@ -323,6 +352,26 @@ TEST_F(PreviewWindowTest, PrintCancelledInTheDialogPrintsNothing) {
     OnNextModal(nullptr, [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     window->Print1->trigger();
     EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+// Printing to a file is writing it: the competition file is refused.
+TEST_F(PreviewWindowTest, PrintingIntoTheCompetitionFileIsRefused) {
+    std::string competition = dir.File("Race.mdb");
+    WriteFile(competition, "the competition");
+    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+    window->SetCompetitionFile(competition.c_str());
+    OnNextModal(nullptr, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->printer()->setOutputFileName(QString::fromStdString(competition));
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    window->Print1->trigger();
+    auto shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(std::string(shown[1].text.Text()).find("is the competition file"), std::string::npos)
+        << shown[1].text.Text();
+    EXPECT_EQ(ReadFile(competition), "the competition");
 }
 
 }  // namespace
