@@ -19,10 +19,11 @@
 
 class TProgressWatch;
 
-// The clock the watch measures the not-responding guard with: a steady
-// clock, so that a change of the system time never ends a wait. Tests
-// install their own to step through the guard without waiting for it; null
-// restores the steady clock. Returns the clock installed before.
+// The clock the runner measures the job's first second and the watch the
+// not-responding guard with: a steady clock, so that a change of the system
+// time never ends a wait. Tests install their own to step through either
+// without waiting for it; null restores the steady clock. Returns the clock
+// installed before.
 using TRunnerClock = std::chrono::steady_clock::time_point (*)();
 TRunnerClock SetRunnerClock(TRunnerClock clock);
 std::chrono::steady_clock::time_point RunnerNow();
@@ -41,12 +42,13 @@ public:
     virtual void EndWaitCursor() {}
 
     // Waits up to `time` for the job, between BeginWaitCursor and
-    // EndWaitCursor. wait_done(slice) blocks up to slice and tells whether
-    // the job is done. This one waits in one piece; a display on a GUI
-    // thread waits in slices and keeps its windows painted in between.
+    // EndWaitCursor, and tells whether it is done. wait_done(slice) blocks up
+    // to slice and tells whether the job is done. This one waits in one
+    // piece; a display on a GUI thread waits in slices and keeps its windows
+    // painted in between.
     using TJobWait = std::function<bool(std::chrono::milliseconds slice)>;
-    virtual void WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) {
-        wait_done(time);
+    virtual bool WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) {
+        return wait_done(time);
     }
 
     // Shows the display with the caption, the description and an empty status

@@ -142,12 +142,14 @@ void TWaitWindowDisplay::EndWaitCursor() {
     QApplication::restoreOverrideCursor();
 }
 
-void TWaitWindowDisplay::WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) {
+bool TWaitWindowDisplay::WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) {
     constexpr auto kSlice = std::chrono::milliseconds(20);
     auto end = std::chrono::steady_clock::now() + time;
-    while (!wait_done(kSlice) && std::chrono::steady_clock::now() < end) {
+    while (!wait_done(kSlice)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
         QApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kSlice.count()));
     }
+    return true;
 }
 
 void TWaitWindowDisplay::RunModal(const DString& caption, const DString& description,

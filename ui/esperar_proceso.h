@@ -75,7 +75,7 @@ public:
 
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
-    void WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) override;
+    bool WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) override;
     void RunModal(const DString& caption, const DString& description,
                   TProgressWatch& watch) override;
     void SetStatusText(const DString& text) override;

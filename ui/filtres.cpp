@@ -699,12 +699,16 @@ void TForm_Filtres::RunReport() {
 
         // 8. The page and its stylesheet go beside the database.
         settings.ReportDir = settings.DatabaseDir;
-        settings.ReportFile = settings.DatabaseDir;
-        settings.ReportFile << "Arxiu" << static_cast<int>(std::rand() % 1000) << ".htm";
+        DString no_free_name("");
+        settings.ReportFile = FreeReportFileName(settings.DatabaseDir, no_free_name);
+        if (settings.ReportFile.IsEmpty()) {
+            ShowMessage(no_free_name, kCaption);
+            return;
+        }
         SetReportDirectory(settings.ReportDir);
         // The task report writes its stylesheet; the standings page finds
         // one beside it (one that is there, perhaps edited, stays).
-        if (!task_report) ProvideDefaultStylesheet();
+        if (!task_report) ProvideStylesheet(settings.ReportDir);
         // The preview shows no earlier page (of this competition or
         // another) while this one is made.
         if (TForm_browser* preview = ExistingPreviewWindow()) preview->Clear();

@@ -260,10 +260,13 @@ TEST_F(PreviewSaveTest, CancelWritesNothing) {
 }
 
 // Save writes only regular files, and never over the competition file the
-// page comes from (a link to it included); it says why it refuses.
+// page comes from or the changes SQLite keeps beside it (a link to either
+// included); it says why it refuses.
 TEST_F(PreviewSaveTest, ATargetThatMustNotBeWrittenIsRefusedWithItsReason) {
     std::string competition = dir.File("Race.mdb");
+    std::string wal = competition + "-wal";
     WriteFile(competition, "the competition");
+    WriteFile(wal, "unsaved changes");
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -276,9 +279,18 @@ TEST_F(PreviewSaveTest, ATargetThatMustNotBeWrittenIsRefusedWithItsReason) {
         {"a link to the competition file",
          [&] { fs::create_symlink(competition, out.File("linked.html")); }, "linked",
          "is the competition file"},
+        {"a hard link to the competition file",
+         [&] { fs::create_hard_link(competition, out.File("hard.html")); }, "hard",
+         "is the competition file"},
+        {"a link to the competition's changes",
+         [&] { fs::create_symlink(wal, out.File("changes.html")); }, "changes",
+         "where SQLite keeps changes"},
         {"a stylesheet linked to the competition file",
          [&] { fs::create_symlink(competition, out.File("estils.css")); }, "day1",
          "is the competition file"},
+        {"a stylesheet linked to the competition's changes",
+         [&] { fs::create_symlink(wal, out.File("estils.css")); }, "day1",
+         "where SQLite keeps changes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,6 +306,7 @@ TEST_F(PreviewSaveTest, ATargetThatMustNotBeWrittenIsRefusedWithItsReason) {
             << shown[0].text.Text();
         EXPECT_STREQ(shown[0].caption.Text(), "Ventalo Competition");
         EXPECT_EQ(ReadFile(competition), "the competition");
+        EXPECT_EQ(ReadFile(wal), "unsaved changes");
         EXPECT_FALSE(fs::exists(out.File("day1.html")));
         if (!fs::is_symlink(out.File("estils.css"))) {
             EXPECT_FALSE(fs::exists(out.File("estils.css")));
@@ -354,24 +367,46 @@ TEST_F(PreviewWindowTest, PrintCancelledInTheDialogPrintsNothing) {
     EXPECT_EQ(messages.Messages().size(), 1u);
 }
 
-// Printing to a file is writing it: the competition file is refused.
+// Printing to a file is writing it: the competition file and the changes
+// SQLite keeps beside it are refused under any name.
 TEST_F(PreviewWindowTest, PrintingIntoTheCompetitionFileIsRefused) {
     std::string competition = dir.File("Race.mdb");
-    WriteFile(competition, "the competition");
-    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
-    window->SetCompetitionFile(competition.c_str());
-    OnNextModal(nullptr, [&](QWidget* modal) {
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        dialog->printer()->setOutputFileName(QString::fromStdString(competition));
-        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
-    });
-    window->Print1->trigger();
-    auto shown = messages.Messages();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(std::string(shown[1].text.Text()).find("is the competition file"), std::string::npos)
-        << shown[1].text.Text();
-    EXPECT_EQ(ReadFile(competition), "the competition");
+    std::string wal = competition + "-wal";
+    TempDir out;
+    struct Case {
+        const char* what;
+        std::string target;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the competition file", competition, "is the competition file"},
+        {"a link to it", out.File("linked.pdf"), "is the competition file"},
+        {"its changes", wal, "where SQLite keeps changes"},
+        {"a link to its changes", out.File("changes.pdf"), "where SQLite keeps changes"},
+    };
+    fs::create_symlink(competition, out.File("linked.pdf"));
+    fs::create_symlink(wal, out.File("changes.pdf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(competition, "the competition");
+        WriteFile(wal, "unsaved changes");
+        messages.Clear();
+        TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+        window->SetCompetitionFile(competition.c_str());
+        OnNextModal(nullptr, [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->printer()->setOutputFileName(QString::fromStdString(c.target));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        window->Print1->trigger();
+        auto shown = messages.Messages();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_NE(std::string(shown[1].text.Text()).find(c.reason), std::string::npos)
+            << shown[1].text.Text();
+        EXPECT_EQ(ReadFile(competition), "the competition");
+        EXPECT_EQ(ReadFile(wal), "unsaved changes");
+    }
 }
 
 }  // namespace

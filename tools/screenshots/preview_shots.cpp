@@ -71,9 +71,8 @@ QString WriteStandingsPage(const TShotContext& context) {
     request.DatabasePath = database.Text();
     request.ReportFile = report.Text();
     request.TaskName = "";
-    SetReportDirectory(ToDString(QFileInfo(page).path()));
     QFile::remove(QFileInfo(page).dir().filePath("estils.css"));
-    ProvideDefaultStylesheet();
+    ProvideStylesheet(ToDString(QFileInfo(page).path()));
     PreviewMode = true;
     DString message("");
     if (!CompetitionReportJob(&request, message, nullptr)) {
