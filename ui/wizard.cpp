@@ -119,6 +119,7 @@ void TForm_Create_Competition::BuildCompetitionPage() {
     form->addRow("Date from:", dates);
     connect(date_from_, &QDateEdit::dateChanged, this, [this] { StartDateChanged(); });
     connect(date_to_, &QDateEdit::dateChanged, this, [this] { EndDateChanged(); });
+    date_to_->installEventFilter(this);
 
     fai_class_ = new QComboBox(page);
     fai_class_->setObjectName("ComboBoxFAI");

@@ -11,9 +11,10 @@
 //
 // A new competition starts empty, with both dates today. A start date after
 // the end date takes the end date with it; an end date before the start
-// date is refused with a message and the end date goes back. Enter means
-// Next, and Finish on the last step; the competition name has the focus
-// when the wizard opens.
+// date is refused with a message and the end date goes back (Enter that
+// completed the refused date stays on the step). Enter means Next, and
+// Finish on the last step; the competition name has the focus when the
+// wizard opens.
 //
 // The form is created once (CompetitionWizard) and reused by every run; it
 // works on the module's competition database and scoring interface.
@@ -56,6 +57,9 @@ public:
     // The path of the last competition file a new-mode Finish created (or
     // tried to create); kept when a later run is cancelled.
     const DString& ResultFileName() const { return result_file_name_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Construction of the pages (ui/wizard.cpp).
@@ -103,6 +107,8 @@ private:
     DString result_file_name_;
     // The last end date that was not before the start date.
     QDate accepted_end_;
+    // Set when an end date is refused.
+    bool end_refused_ = false;
     bool changing_page_ = false;
 
     QTabWidget* pages_ = nullptr;

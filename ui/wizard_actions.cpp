@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -328,9 +329,25 @@ void TForm_Create_Competition::EndDateChanged() {
         accepted_end_ = date_to_->date();
         return;
     }
+    end_refused_ = true;
     ShowMessage(kEndBeforeStart, "Error");
     QSignalBlocker block(date_to_);
     date_to_->setDate(std::max(accepted_end_, date_from_->date()));
+}
+
+bool TForm_Create_Competition::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the end date first completes the typed date; the dialog then
+    // takes it as Next. An end date refused on the way keeps the user on
+    // this step, with the date put back, rather than moving on past it.
+    if (watched == date_to_ && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            end_refused_ = false;
+            date_to_->interpretText();
+            if (end_refused_) return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TForm_Create_Competition::DatesInOrder() {

@@ -343,6 +343,37 @@ TEST_F(WizardTest, DatesStartTodayAndTheEndNeverLiesBeforeTheStart) {
     });
 }
 
+// A date typed into the end picker counts once Enter completes it. An end
+// before the start is refused then, once, and that Enter stays on the step;
+// the next Enter moves on.
+TEST_F(WizardTest, EnterOnARefusedEndDateStaysOnTheStep) {
+    NewCompetition([this](QWidget* w) {
+        auto* from = Find<QDateEdit>(w, "DateTimePickerFrom");
+        auto* to = Find<QDateEdit>(w, "DateTimePickerTo");
+        from->setDate(QDate(2003, 7, 20));
+        to->setDate(QDate(2003, 7, 25));
+        Choose(w, "ComboBoxformula", "GAP");
+        home_.Messages().Clear();
+        to->setFocus();
+        to->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(to, "15");
+        EXPECT_TRUE(MessageTexts().empty());
+        QTest::keyClick(to, Qt::Key_Return);
+        EXPECT_EQ(MessageTexts(),
+                  std::vector<std::string>{"Error: The end date cannot be before the start date."});
+        EXPECT_EQ(to->date(), QDate(2003, 7, 25));
+        EXPECT_EQ(Page(w), 0);
+        QTest::keyClick(to, Qt::Key_Return);
+        // The first Next of the module's life opens the formula's dialog.
+        if (QWidget* parameters = ui_testing::TopLevel("GAPFrameCompetitionParameters")) {
+            parameters->hide();
+        }
+        EXPECT_EQ(Page(w), 1);
+        EXPECT_EQ(MessageTexts().size(), 1u);
+        w->close();
+    });
+}
+
 // Enter moves on from any step, and finishes on the last; the name has the
 // focus when the wizard opens.
 TEST_F(WizardTest, EnterMeansNextAndOnTheLastStepFinish) {
