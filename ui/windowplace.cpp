@@ -8,13 +8,26 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "api/module.h"
+
 namespace {
 
-// Never destroyed: the module may unload from a static destructor, after
-// this file's statics with destructors are gone.
+// A plain pointer, freed by the module's unload: the module may unload from
+// a static destructor, after this file's statics with destructors are gone,
+// and a map left behind by an unloaded module could never be freed.
+QMap<QString, QPoint>* g_places = nullptr;
+
+void FreePlaces() {
+    delete g_places;
+    g_places = nullptr;
+}
+
 QMap<QString, QPoint>& Places() {
-    static auto* places = new QMap<QString, QPoint>;
-    return *places;
+    if (g_places == nullptr) {
+        g_places = new QMap<QString, QPoint>;
+        AtModuleUnload(&FreePlaces);
+    }
+    return *g_places;
 }
 
 // Remembers the window's place when it hides and puts it back before it
