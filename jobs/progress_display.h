@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "base/dstring.h"
 #include "jobs/monitor.h"
@@ -39,6 +40,16 @@ public:
     // The wait cursor, shown while the runner gives the job its first second.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+
+    // Waits up to `time` for the job, between BeginWaitCursor and
+    // EndWaitCursor, and tells whether it is done. wait_done(slice) blocks up
+    // to slice and tells whether the job is done. This one waits in one
+    // piece; a display on a GUI thread waits in slices and keeps its windows
+    // painted in between.
+    using TJobWait = std::function<bool(std::chrono::milliseconds slice)>;
+    virtual bool WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) {
+        return wait_done(time);
+    }
 
     // Shows the display with the caption, the description and an empty status
     // text, the progress bar and the cancel control hidden, and runs modally:

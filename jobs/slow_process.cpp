@@ -34,10 +34,12 @@ private:
 };
 
 // Waits until the worker is done or its first second on the runner's clock
-// has passed; true when it is done.
-bool DoneWithinFirstSecond(TTareaProcesosLentos& worker) {
+// has passed; true when it is done. The display waits each piece, keeping
+// its windows painted when it has any.
+bool DoneWithinFirstSecond(TTareaProcesosLentos& worker, TProgressDisplay& display) {
     const auto started = RunnerNow();
-    while (!worker.WaitDone(kPollInterval)) {
+    auto wait_done = [&worker](std::chrono::milliseconds slice) { return worker.WaitDone(slice); };
+    while (!display.WaitForJob(wait_done, kPollInterval)) {
         if (RunnerNow() - started >= kFirstSecond) return worker.Done();
     }
     return true;
@@ -126,7 +128,7 @@ bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* d
     bool done_early;
     {
         TRelojTierra cursor(display);
-        done_early = DoneWithinFirstSecond(*worker);
+        done_early = DoneWithinFirstSecond(*worker, display);
     }
 
     bool not_responding = false;

@@ -6,28 +6,38 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "base/message.h"
 #include "base/paths.h"
+#include "reports/pagewriter.h"
 #include "reports/stylesheet.h"
 #include "ui/filebytes.h"
 #include "ui/pagerender.h"
 #include "ui/qtext.h"
 #include "ui/styleseditor.h"
+#include "ui/windowplace.h"
 
 namespace {
 
 TForm_browser* g_window = nullptr;
 
 void DeleteQuietly(const DString& path) { QFile::remove(ToQString(ToPosixPath(path))); }
+
+// A relative path names a file below the working directory.
+QUrl PageUrl(const DString& file) {
+    return QUrl::fromLocalFile(QFileInfo(ToQString(ToPosixPath(file))).absoluteFilePath());
+}
 
 }  // namespace
 
@@ -37,6 +47,7 @@ TForm_browser::TForm_browser(const DString& report_dir, const DString& report_fi
     setWindowTitle("Print Preview");
     setSizeGripEnabled(true);
     resize(870, 640);
+    KeepWindowPlace(this);
 
     auto* menu_bar = new QMenuBar(this);
     Tools1 = menu_bar->addMenu("Tools");
@@ -55,11 +66,27 @@ TForm_browser::TForm_browser(const DString& report_dir, const DString& report_fi
 
     CppWebBrowser1 = new QWebEngineView(this);
     CppWebBrowser1->setObjectName("CppWebBrowser1");
+    LabelLoading = new QLabel("Loading the report...", this);
+    LabelLoading->setObjectName("LabelLoading");
+    LabelLoading->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(menu_bar);
-    layout->addWidget(CppWebBrowser1);
+    pages_ = new QStackedLayout;
+    pages_->addWidget(LabelLoading);
+    pages_->addWidget(CppWebBrowser1);
+    layout->addLayout(pages_);
+    // The page of the last Navigate comes to the front once its load has
+    // ended (one that fails shows the view's own error page). The end of an
+    // earlier load, still under way when Navigate came, does not count.
+    connect(CppWebBrowser1->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& load) {
+                if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                if (!shown_file_.IsEmpty() && load.url() == PageUrl(shown_file_)) {
+                    pages_->setCurrentWidget(CppWebBrowser1);
+                }
+            });
 
     SaveDialogFiltres = new QFileDialog(this);
     SaveDialogFiltres->setObjectName("SaveDialogFiltres");
@@ -81,10 +108,19 @@ TForm_browser::~TForm_browser() = default;
 
 void TForm_browser::Navigate(const DString& file) {
     shown_file_ = file;
-    // A relative path names a file below the working directory.
-    CppWebBrowser1->load(
-        QUrl::fromLocalFile(QFileInfo(ToQString(ToPosixPath(file))).absoluteFilePath()));
+    pages_->setCurrentWidget(LabelLoading);
+    CppWebBrowser1->load(PageUrl(file));
 }
+
+void TForm_browser::Clear() {
+    // The old page stays in the view, out of sight, until the next Navigate
+    // replaces it: a blank page loaded here could still be arriving then and
+    // take the place of the new one.
+    shown_file_ = "";
+    pages_->setCurrentWidget(LabelLoading);
+}
+
+bool TForm_browser::PageShown() const { return pages_->currentWidget() == CppWebBrowser1; }
 
 void TForm_browser::Reload() {
     // A plain reload may keep the old stylesheet from the cache.
@@ -115,6 +151,14 @@ void TForm_browser::Print1Click() {
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintDialog1");
     if (dialog.exec() != QDialog::Accepted) return;
+    // Printing to a file writes it: never over the competition file.
+    if (!printer.outputFileName().isEmpty()) {
+        DString problem = OutputProblem(ToDString(printer.outputFileName()), competition_file_);
+        if (!problem.IsEmpty()) {
+            ShowMessage(problem, kCaption);
+            return;
+        }
+    }
     QString error;
     if (!PrintPageOn(ToQString(ToPosixPath(shown_file_)), printer, error)) {
         ShowMessage(ToDString(error), kCaption);
@@ -127,6 +171,16 @@ void TForm_browser::Save1Click() {
     if (chosen.isEmpty()) return;
     save_target_ = SaveFileName(ToDString(chosen.first()));
     QString target = ToQString(save_target_);
+    DString css_target = Join(DirectoryOf(save_target_), "estils.css");
+    // Neither copy goes over the competition file (a link to it included) or
+    // into anything but a regular file.
+    for (const DString& output : {save_target_, css_target}) {
+        DString problem = OutputProblem(output, competition_file_);
+        if (!problem.IsEmpty()) {
+            ShowMessage(problem, kCaption);
+            return;
+        }
+    }
 
     // The page as the window shows it: after a standings page, the standings.
     QFile shown(ToQString(ToPosixPath(shown_file_)));
@@ -147,9 +201,7 @@ void TForm_browser::Save1Click() {
         QFile own(ToQString(Join(DirectoryOf(ToPosixPath(shown_file_)), "estils.css")));
         if (own.open(QIODevice::ReadOnly)) css = own.readAll();
     }
-    if (DirectoryExists(save_target_)) {
-        WriteBytes(ToQString(Join(DirectoryOf(save_target_), "estils.css")), css);
-    }
+    if (DirectoryExists(save_target_)) WriteBytes(ToQString(css_target), css);
 }
 
 void TForm_browser::EXIT1Click() {

@@ -8,9 +8,13 @@
 //   w->Navigate(page);
 //   w->exec();                                     // modal until Exit or the frame
 //
-// Menu "Tools": "Print" (a hint, then the print dialog; prints the page as
-// shown, landscape unless changed there), "Save" (copies the shown page and
-// the stylesheet to a chosen "*.html"), "Exit" (closes the window and deletes
+// The view shows a page only once it has loaded it: until then a line says
+// that the report is loading, so an earlier page (of another report, or of
+// another competition) is never on screen as if it were the new one.
+//
+// Menu "Tools": "Print" (a hint, then the print dialog; prints the page of
+// the last Navigate, landscape unless changed there), "Save" (copies that
+// page and the stylesheet to a chosen "*.html"), "Exit" (closes the window and deletes
 // the window's report file and the "estils.css" of its report folder).
 // Closing by the window frame or Escape deletes nothing. Menu "Format" with
 // "Edit style" (the styles editor) stays hidden.
@@ -24,7 +28,9 @@
 
 class QAction;
 class QFileDialog;
+class QLabel;
 class QMenu;
+class QStackedLayout;
 class QWebEngineView;
 class TForm_Edit_Styles;
 
@@ -38,11 +44,19 @@ public:
     TForm_browser(const DString& report_dir, const DString& report_file);
     ~TForm_browser() override;
 
-    // Makes the view load the local page file; the page stays the one Save
-    // copies and Print prints until the next Navigate.
+    // Makes the view load the local page file, showing it once loaded; the
+    // file is the one Save copies and Print prints (also before it has
+    // loaded) until the next Navigate or Clear.
     void Navigate(const DString& file);
+    // Shows no page: a new report is being made.
+    void Clear();
+    // The view is in front with the page of the last Navigate loaded.
+    bool PageShown() const;
     // Reloads the shown page, fetching its stylesheet again.
     void Reload();
+    // The competition file the pages come from: Save and printing to a file
+    // never write over it (nor into anything but a regular file) and say so.
+    void SetCompetitionFile(const DString& path) { competition_file_ = path; }
 
     const DString& ReportDirectory() const { return report_dir_; }
     const DString& ReportFile() const { return report_file_; }
@@ -56,6 +70,8 @@ public:
     static DString SaveFileName(const DString& chosen);
 
     QWebEngineView* CppWebBrowser1;
+    // In the view's place while its page loads.
+    QLabel* LabelLoading;
     QMenu* Tools1;
     QAction* Print1;
     QAction* Save1;
@@ -78,7 +94,9 @@ private:
     DString report_dir_;
     DString report_file_;
     DString shown_file_;
+    QStackedLayout* pages_ = nullptr;
     DString save_target_;
+    DString competition_file_;
     TForm_Edit_Styles* styles_editor_ = nullptr;
 };
 

@@ -1,14 +1,59 @@
 #include "ui/esperar_proceso.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
+#include <chrono>
 
 #include "api/module.h"
 #include "ui/messagebox.h"
 #include "ui/qtext.h"
+
+// Swallows the user's input and close requests addressed to the windows
+// that were open when it was made.
+class TInputBlock : public QObject {
+public:
+    TInputBlock() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) blocked_.insert(window);
+        }
+        qApp->installEventFilter(this);
+    }
+    ~TInputBlock() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsInput(event->type()) || !watched->isWidgetType()) return false;
+        if (!blocked_.contains(static_cast<QWidget*>(watched)->window())) return false;
+        // A close event left accepted would still close the window.
+        event->ignore();
+        return true;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::Close:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    QSet<QWidget*> blocked_;
+};
 
 TForm_Esperar_Proceso::TForm_Esperar_Proceso(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -68,6 +113,8 @@ void TForm_Esperar_Proceso::reject() {
     if (BotCancelar->isVisible() && BotCancelar->isEnabled()) BotCancelar->click();
 }
 
+void TForm_Esperar_Proceso::closeEvent(QCloseEvent* event) { event->ignore(); }
+
 void TForm_Esperar_Proceso::TimerVentanaEsperarTimer() {
     RunGuarded([this] {
         if (watch_ != nullptr) watch_->Tick();
@@ -81,9 +128,29 @@ void TForm_Esperar_Proceso::BotCancelarClick() {
     });
 }
 
-void TWaitWindowDisplay::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TWaitWindowDisplay::TWaitWindowDisplay() = default;
 
-void TWaitWindowDisplay::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+TWaitWindowDisplay::~TWaitWindowDisplay() = default;
+
+void TWaitWindowDisplay::BeginWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    input_block_ = std::make_unique<TInputBlock>();
+}
+
+void TWaitWindowDisplay::EndWaitCursor() {
+    input_block_.reset();
+    QApplication::restoreOverrideCursor();
+}
+
+bool TWaitWindowDisplay::WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) {
+    constexpr auto kSlice = std::chrono::milliseconds(20);
+    auto end = std::chrono::steady_clock::now() + time;
+    while (!wait_done(kSlice)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kSlice.count()));
+    }
+    return true;
+}
 
 void TWaitWindowDisplay::RunModal(const DString& caption, const DString& description,
                                   TProgressWatch& watch) {

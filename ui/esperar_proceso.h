@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "jobs/progress_display.h"
 
@@ -20,6 +21,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class TInputBlock;
 
 class TForm_Esperar_Proceso : public QDialog {
     Q_OBJECT
@@ -41,8 +43,14 @@ public:
     QTimer* TimerVentanaEsperar;
 
 public slots:
-    // Escape and the frame do not close the window: Escape presses Cancel.
+    // Escape does not close the window: it presses Cancel.
     void reject() override;
+
+protected:
+    // The frame has no close button; a close asked for all the same (by the
+    // window manager's keys) is refused, and the job goes on. Cancel is the
+    // one way to stop it, and it shows that it was pressed.
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void TimerVentanaEsperarTimer();
@@ -54,10 +62,20 @@ private:
 
 // The runner's display in a desktop program: the wait cursor, then the wait
 // window for the rest of the job.
+//
+// The GUI thread is never frozen: through the first second it goes on
+// painting the windows and answering the job's messages, while the windows
+// that were open when the job started take no input and no close request
+// (as if the wait window were already up): a second report or a Cancel that
+// closes the database must not start under the running job.
 class TWaitWindowDisplay : public TProgressDisplay {
 public:
+    TWaitWindowDisplay();
+    ~TWaitWindowDisplay() override;
+
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    bool WaitForJob(const TJobWait& wait_done, std::chrono::milliseconds time) override;
     void RunModal(const DString& caption, const DString& description,
                   TProgressWatch& watch) override;
     void SetStatusText(const DString& text) override;
@@ -67,4 +85,7 @@ public:
 
 private:
     TForm_Esperar_Proceso* form_ = nullptr;
+    // Keeps input from the windows open at BeginWaitCursor until
+    // EndWaitCursor.
+    std::unique_ptr<TInputBlock> input_block_;
 };

@@ -33,6 +33,7 @@
 #include "ui/esperar_proceso.h"
 #include "ui/messagebox.h"
 #include "ui/qtext.h"
+#include "ui/windowplace.h"
 
 namespace {
 
@@ -106,10 +107,13 @@ void ShowFailure(const char* prefix, int step, const char* caption) {
     ShowMessage(message, caption);
 }
 
-// Shows the written page in the module's preview window, created on the
-// first preview, and waits until the user closes it.
-void ShowReportPreview(const DString& report_dir, const DString& report_file) {
+// Shows the written page of the competition file's report in the module's
+// preview window, created on the first preview, and waits until the user
+// closes it.
+void ShowReportPreview(const DString& report_dir, const DString& report_file,
+                       const DString& competition_file) {
     TForm_browser* preview = PreviewWindow(report_dir, report_file);
+    preview->SetCompetitionFile(competition_file);
     preview->Navigate(report_file);
     preview->exec();
 }
@@ -126,7 +130,8 @@ TForm_Filtres::TForm_Filtres(QWidget* owner) : QDialog(owner) { BuildControls();
 void TForm_Filtres::BuildControls() {
     setObjectName("Form_Filtres");
     setWindowTitle("Ventalo Printting");
-    setFixedSize(466, 602);
+    FixWindowSize(this, 466, 602);
+    KeepWindowPlace(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);
@@ -142,6 +147,8 @@ void TForm_Filtres::BuildControls() {
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control; it never moves the selection.
+    StringGrid1->setTabKeyNavigation(false);
     const int widths[4] = {147, 82, 78, 82};
     for (int c = 0; c < 4; ++c) StringGrid1->setColumnWidth(c, widths[c]);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -677,11 +684,13 @@ void TForm_Filtres::RunReport() {
         bool task_report = choice.TaskReport;
 
         // 7. Once a results table without leading points is met, the
-        //    column stays away for the life of the module.
+        //    column stays away for the life of the module. Only the
+        //    column names are wanted: a large file's rows would keep the
+        //    window from answering.
         trace = 3;
         if (HasLeadingScore) {
             HasLeadingScore = false;
-            if (auto results = Query("select * from tblResult")) {
+            if (auto results = Query("select * from tblResult where 0 = 1")) {
                 for (int i = 0; i < results->FieldCount(); ++i) {
                     if (results->FieldName(i) == "resLeadingScore") HasLeadingScore = true;
                 }
@@ -697,6 +706,12 @@ void TForm_Filtres::RunReport() {
             return;
         }
         SetReportDirectory(settings.ReportDir);
+        // The task report writes its stylesheet; the standings page finds
+        // one beside it (one that is there, perhaps edited, stays).
+        if (!task_report) ProvideStylesheet(settings.ReportDir);
+        // The preview shows no earlier page (of this competition or
+        // another) while this one is made.
+        if (TForm_browser* preview = ExistingPreviewWindow()) preview->Clear();
 
         // 9. The job, behind the wait window.
         auto job = std::make_shared<TReportJobData>();
@@ -739,7 +754,7 @@ void TForm_Filtres::RunReport() {
         if (!ok) {
             ShowMessage(message, kCaption);
         } else if (PreviewMode) {
-            ShowReportPreview(settings.DatabaseDir, settings.ReportFile);
+            ShowReportPreview(settings.DatabaseDir, settings.ReportFile, path_);
         }
 
         // 11.
@@ -755,4 +770,10 @@ void Imprimeix_Task(const char* path, int task_key, int show_flag, int rescore_m
         TForm_Filtres dialog(OwnerWindow());
         dialog.Executa(path, task_key, show_flag, rescore_mode);
     });
+    // The preview has no owner: once it and the dialog are gone, the keyboard
+    // goes back to the host's window rather than to whatever the window
+    // manager picks.
+    if (QWidget* owner = OwnerWindow(); owner != nullptr && show_flag == 1) {
+        owner->activateWindow();
+    }
 }

@@ -12,6 +12,7 @@
 #include "scoring/dataformula.h"
 #include "scoring/parametres.h"
 #include "ui/qtext.h"
+#include "ui/windowplace.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TGAPFrameCompetitionParameters::TGAPFrameCompetitionParameters(TDataFormula& for
     : TParameterFrame(formula, 1) {
     setObjectName("GAPFrameCompetitionParameters");
     setWindowTitle("GAP Competition parameters");
-    setFixedSize(412, 474);
+    FixWindowSize(this, 412, 474);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Heading(this, QString::fromUtf8("Configuración Fórmula GAP 2002")));
@@ -97,6 +98,7 @@ TGAPFrameCompetitionParameters::TGAPFrameCompetitionParameters(TDataFormula& for
     auto* buttons = new QHBoxLayout;
     auto* save = new QPushButton("guardar", this);
     save->setObjectName("Button2");
+    SetSaveButton(save);
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("Button1");
     ok->setDefault(true);
@@ -137,7 +139,7 @@ TGAPFrameTaskParameters::TGAPFrameTaskParameters(TDataFormula& formula)
     : TParameterFrame(formula, 1) {
     setObjectName("GAPFrameTaskParameters");
     setWindowTitle("GAP task parameters");
-    setFixedSize(414, 365);
+    FixWindowSize(this, 414, 365);
 
     auto* layout = new QVBoxLayout(this);
     const struct {

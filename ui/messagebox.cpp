@@ -16,7 +16,7 @@ TMessageSink* g_sink_before_qt = nullptr;
 bool g_qt_sink_installed = false;
 
 void ShowBox(const DString& text, const DString& caption) {
-    QMessageBox box(OwnerWindow());
+    QMessageBox box(MessageParent());
     box.setObjectName(kMessageBoxName);
     box.setWindowTitle(ToQString(caption));
     // Messages carry paths and names from the file: never read them as HTML.
@@ -57,6 +57,12 @@ void TQtMessageSink::Show(const DString& text, const DString& caption) {
     // The worker waits here until the box on the GUI thread is closed.
     QMetaObject::invokeMethod(
         app, [&text, &caption] { ShowBox(text, caption); }, Qt::BlockingQueuedConnection);
+}
+
+QWidget* MessageParent() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return OwnerWindow();
 }
 
 void RunGuarded(const std::function<void()>& body) noexcept {

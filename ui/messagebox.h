@@ -3,7 +3,9 @@
 //
 // Once Init_Competition is given a window in a Qt application, every message
 // of the module (ShowMessage, base/message.h) becomes a modal message box
-// owned by the owner window, with the text, the caption and one OK button. A
+// with the text, the caption and one OK button, owned by and centred on the
+// window the user is working in (MessageParent): the window that raised it
+// stays in front of the host's window, below its message. A
 // message raised on the report worker is shown on the GUI thread while the
 // worker waits for OK. With a null owner (and at unload) the sink that was
 // installed before comes back.
@@ -16,6 +18,8 @@
 
 #include "base/message.h"
 
+class QWidget;
+
 class TQtMessageSink : public TMessageSink {
 public:
     // Shows the box and returns when the user has pressed OK. Without a
@@ -25,6 +29,10 @@ public:
 
 // The object name of the module's message boxes (tests find them by it).
 inline constexpr const char* kMessageBoxName = "MessageBox";
+
+// The window a message belongs over: the modal window on top (a dialog, the
+// wizard, the preview), else the active window, else the owner window.
+QWidget* MessageParent();
 
 // Caption of unexpected errors.
 inline constexpr const char* kErrorCaption = ":(";

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include "base/exception.h"
 #include "base/message.h"
@@ -15,12 +16,16 @@
 #include "scoring/parameterdialog.h"
 #include "ui/gapparameters.h"
 #include "ui/pwcparameters.h"
+#include "ui/windowplace.h"
 
 TParameterFrame::TParameterFrame(TDataFormula& formula, int formula_id)
-    : QDialog(nullptr), formula_(formula), formula_id_(formula_id) {}
+    : QDialog(nullptr), formula_(formula), formula_id_(formula_id) {
+    KeepWindowPlace(this);
+}
 
 const TFormParams& TParameterFrame::CompetitionRecord(bool read_stored, TBasedatos_RACE& db,
                                                       int formula_id) {
+    AllowSaving(read_stored);
     if (read_stored) {
         formula_.ReadCompetitionParameters(db, formula_id);
     } else {
@@ -32,12 +37,22 @@ const TFormParams& TParameterFrame::CompetitionRecord(bool read_stored, TBasedat
 const TFormParams& TParameterFrame::TaskRecord(bool read_stored, TBasedatos_RACE& db,
                                                int formula_id, int task_key,
                                                const DString& task_type) {
+    AllowSaving(read_stored);
     if (read_stored) {
         formula_.ReadTaskParameters(db, formula_id, task_key, task_type);
     } else {
         formula_.SetTaskDefaults(task_type);
     }
     return formula_.Record();
+}
+
+void TParameterFrame::AllowSaving(bool file_open) {
+    if (save_button_ == nullptr) return;
+    save_button_->setEnabled(file_open);
+    save_button_->setToolTip(file_open ? QString()
+                                       : QStringLiteral("The competition file does not exist "
+                                                        "yet: Finish in the wizard stores these "
+                                                        "parameters."));
 }
 
 void TParameterFrame::SaveFromButton() {

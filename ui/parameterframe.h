@@ -7,6 +7,11 @@
 // controls as the formula's parameter string. Only what the user changes sets
 // the edited flag; filling does not.
 //
+// A dialog filled with the stored parameters belongs to an open competition
+// file, and its save button stores into it. One filled with the defaults is
+// for a competition the wizard has yet to create: there is no file to store
+// into, so its save button is off and says that Finish stores them.
+//
 // Thread rules: main thread only.
 #pragma once
 
@@ -16,6 +21,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 class TBasedatos_RACE;
 class TDataFormula;
@@ -46,6 +52,8 @@ protected:
     // The save button: saves with the dialog's own formula identifier and the
     // module's database; a failure is shown in a message box.
     void SaveFromButton();
+    // The button that runs SaveFromButton, turned on and off by the fills.
+    void SetSaveButton(QPushButton* button) { save_button_ = button; }
     void MarkEdited() { edited_ = true; }
     // Sets the edited flag whenever the user changes the control.
     void WatchEdits(QLineEdit* edit);
@@ -53,7 +61,11 @@ protected:
     void WatchEdits(class QComboBox* box);
 
 private:
+    // On with the stored parameters of an open file, off with the defaults.
+    void AllowSaving(bool file_open);
+
     TDataFormula& formula_;
+    QPushButton* save_button_ = nullptr;
     int formula_id_;
     bool edited_ = false;
 };

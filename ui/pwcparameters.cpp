@@ -12,6 +12,7 @@
 #include "scoring/dataformula.h"
 #include "scoring/parametres.h"
 #include "ui/qtext.h"
+#include "ui/windowplace.h"
 
 struct TPwcDialogTexts {
     int formula_id;
@@ -73,9 +74,9 @@ const TPwcDialogTexts kFaeTexts = {
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The save and OK buttons (and Cancel when the dialog has one), at the
-// bottom right.
-void AddButtons(TParameterFrame* frame, QVBoxLayout* layout, const TPwcDialogTexts& texts,
-                bool with_cancel, const std::function<void()>& save_action) {
+// bottom right; returns the save button.
+QPushButton* AddButtons(TParameterFrame* frame, QVBoxLayout* layout, const TPwcDialogTexts& texts,
+                        bool with_cancel, const std::function<void()>& save_action) {
     auto* buttons = new QHBoxLayout;
     auto* save = new QPushButton(Utf8(texts.save), frame);
     save->setObjectName("Button2");
@@ -94,6 +95,7 @@ void AddButtons(TParameterFrame* frame, QVBoxLayout* layout, const TPwcDialogTex
         QObject::connect(cancel, &QPushButton::clicked, frame, &QWidget::hide);
     }
     layout->addLayout(buttons);
+    return save;
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ TPwcCompetitionFrame::TPwcCompetitionFrame(TDataFormula& formula, const TPwcDial
     : TParameterFrame(formula, texts.formula_id) {
     setObjectName(texts.object_name);
     setWindowTitle(Utf8(texts.caption));
-    setFixedSize(403, 296);
+    FixWindowSize(this, 403, 296);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Heading(this, Utf8(texts.heading), "Memo_01"));
@@ -131,7 +133,7 @@ TPwcCompetitionFrame::TPwcCompetitionFrame(TDataFormula& formula, const TPwcDial
     version_row->addWidget(version_);
     layout->addLayout(version_row);
     layout->addStretch(1);
-    AddButtons(this, layout, texts, texts.has_cancel, [this] { SaveFromButton(); });
+    SetSaveButton(AddButtons(this, layout, texts, texts.has_cancel, [this] { SaveFromButton(); }));
 }
 
 void TPwcCompetitionFrame::Fill(bool read_stored, TBasedatos_RACE& db, int formula_id, int,
@@ -172,7 +174,7 @@ TPwcTaskFrame::TPwcTaskFrame(TDataFormula& formula, const TPwcDialogTexts& texts
     reference_row->addWidget(reference_);
     layout->addLayout(reference_row);
     layout->addStretch(1);
-    AddButtons(this, layout, texts, false, [this] { SaveFromButton(); });
+    SetSaveButton(AddButtons(this, layout, texts, false, [this] { SaveFromButton(); }));
 }
 
 void TPwcTaskFrame::Fill(bool read_stored, TBasedatos_RACE& db, int formula_id, int task_key,

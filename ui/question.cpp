@@ -1,8 +1,8 @@
 #include "ui/question.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
+#include "ui/messagebox.h"
 #include "ui/qtext.h"
 
 namespace {
@@ -17,7 +17,7 @@ bool AskYesNo(const DString& text, const char* caption) {
         return g_answerer->answer_;
     }
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(caption), ToQString(text),
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+                    QMessageBox::Yes | QMessageBox::No, MessageParent());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -24,6 +24,7 @@
 #include "ui/browser.h"
 #include "ui/filebytes.h"
 #include "ui/qtext.h"
+#include "ui/windowplace.h"
 
 namespace {
 
@@ -61,6 +62,16 @@ DString RedFirstHex(const QColor& colour) {
     return DString(hex);
 }
 
+// The component's font as the font dialog offers it: the first family of
+// its list, at its size.
+QFont FontOf(const TTipus_Font& component) {
+    QString family = ToQString(component.FontFamily).section(',', 0, 0).trimmed();
+    family.remove('"').remove('\'');
+    QFont font(family);
+    if (component.FontSize > 0) font.setPointSize(component.FontSize);
+    return font;
+}
+
 void StatsRow(DString& page, const char* title, const char* value) {
     page << "<tr><td class=\"Cab_statics\">" << title << "</td><td class=\"Con_statics\">" << value
          << "</td></tr>" << kCrLf;
@@ -71,7 +82,8 @@ void StatsRow(DString& page, const char* title, const char* value) {
 TForm_Edit_Styles::TForm_Edit_Styles(QWidget* owner) : QDialog(owner) {
     setObjectName("Form_Edit_Styles");
     setWindowTitle("Styles editor");
-    setFixedSize(993, 665);
+    FixWindowSize(this, 993, 665);
+    KeepWindowPlace(this);
 
     CppWebBrowser_Preview = new QWebEngineView(this);
     CppWebBrowser_Preview->setObjectName("CppWebBrowser_Preview");
@@ -234,6 +246,7 @@ void TForm_Edit_Styles::Button_ChangeClick() {
     if (entry < 0) {
         ShowMessage("Select a Component please.", kCaption);
     } else if (entry == kBackgroundEntry) {
+        ColorDialog1->setWindowTitle("Background colour");
         ColorDialog1->setCurrentColor(FromLowRed(WorkingStyles().Background.Colour));
         if (ColorDialog1->exec() == QDialog::Accepted) {
             QColor colour = ColorDialog1->selectedColor();
@@ -241,18 +254,24 @@ void TForm_Edit_Styles::Button_ChangeClick() {
             WorkingStyles().Background.Colour = LowRed(colour);
             RebuildPreviewStylesheet(entry);
         }
-    } else if (FontDialog1->exec() == QDialog::Accepted) {
-        QFont chosen = FontDialog1->selectedFont();
-        ColorDialog1->setCurrentColor(font_colour_);
-        if (ColorDialog1->exec() == QDialog::Accepted) font_colour_ = ColorDialog1->selectedColor();
+    } else {
         TTipus_Font& font = WorkingStyles().Member(kComponents[entry].member);
-        font.FontFamily = ToDString(chosen.family());
-        font.FontSize = chosen.pointSize() > 0 ? chosen.pointSize() : chosen.pixelSize();
-        font.ColourHex = RedFirstHex(font_colour_);
-        Edit_Font->setText(chosen.family());
-        Edit_Font->setCursorPosition(0);
-        Edit_Size->setText(QString::number(font.FontSize));
-        RebuildPreviewStylesheet(entry);
+        FontDialog1->setCurrentFont(FontOf(font));
+        if (FontDialog1->exec() == QDialog::Accepted) {
+            QFont chosen = FontDialog1->selectedFont();
+            ColorDialog1->setWindowTitle(QString("Text colour of ") + kComponents[entry].text);
+            ColorDialog1->setCurrentColor(font_colour_);
+            if (ColorDialog1->exec() == QDialog::Accepted) {
+                font_colour_ = ColorDialog1->selectedColor();
+            }
+            font.FontFamily = ToDString(chosen.family());
+            font.FontSize = chosen.pointSize() > 0 ? chosen.pointSize() : chosen.pixelSize();
+            font.ColourHex = RedFirstHex(font_colour_);
+            Edit_Font->setText(chosen.family());
+            Edit_Font->setCursorPosition(0);
+            Edit_Size->setText(QString::number(font.FontSize));
+            RebuildPreviewStylesheet(entry);
+        }
     }
     LoadSample();
 }

@@ -12,6 +12,10 @@
 // frame) throws the working settings away. Both delete the sample page and
 // "Preview.css".
 //
+// "Change format" on a font component opens the font dialog at that
+// component's font, then a colour dialog titled "Text colour of" and the
+// component; on "Background" a colour dialog titled "Background colour".
+//
 // Thread rules: main thread only.
 #pragma once
 

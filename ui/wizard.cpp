@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ui/parameterframe.h"
+#include "ui/windowplace.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ QDateEdit* DatePicker(QWidget* parent, const char* name) {
     picker->setObjectName(name);
     picker->setCalendarPopup(true);
     picker->setMinimumDate(QDate(1899, 12, 30));
+    // A typed date counts once it is complete (Enter or leaving the field),
+    // not at every digit.
+    picker->setKeyboardTracking(false);
     return picker;
 }
 
@@ -49,6 +53,7 @@ TForm_Create_Competition::TForm_Create_Competition() : QDialog(nullptr) {
     setObjectName("Form_Create_Competition");
     setWindowTitle("Competition Wizard");
     resize(495, 374);
+    KeepWindowPlace(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -112,11 +117,9 @@ void TForm_Create_Competition::BuildCompetitionPage() {
     dates->addWidget(new QLabel("to:", page));
     dates->addWidget(date_to_, 1);
     form->addRow("Date from:", dates);
-    for (QDateEdit* picker : {date_from_, date_to_}) {
-        picker->installEventFilter(this);
-        for (QWidget* part : picker->findChildren<QWidget*>()) part->installEventFilter(this);
-        connect(picker, &QDateEdit::dateChanged, this, [this] { DatesChanged(); });
-    }
+    connect(date_from_, &QDateEdit::dateChanged, this, [this] { StartDateChanged(); });
+    connect(date_to_, &QDateEdit::dateChanged, this, [this] { EndDateChanged(); });
+    date_to_->installEventFilter(this);
 
     fai_class_ = new QComboBox(page);
     fai_class_->setObjectName("ComboBoxFAI");

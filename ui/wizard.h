@@ -7,7 +7,14 @@
 // loads the competition record of the open competition database and writes
 // the changes back. Steps: 1 the competition and its formula, 2 the meet
 // director, 3 the catalog file, 4 the pilot input fields, 5 the user
-// attributes, 6 the file name.
+// attributes, 6 the file name (in edit mode the open file's, not editable).
+//
+// A new competition starts empty, with both dates today. A start date after
+// the end date takes the end date with it; an end date before the start
+// date is refused with a message and the end date goes back (Enter that
+// completed the refused date stays on the step). Enter means Next, and
+// Finish on the last step; the competition name has the focus when the
+// wizard opens.
 //
 // The form is created once (CompetitionWizard) and reused by every run; it
 // works on the module's competition database and scoring interface.
@@ -52,7 +59,6 @@ public:
     const DString& ResultFileName() const { return result_file_name_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -69,6 +75,7 @@ private:
     // What the wizard does (ui/wizard_actions.cpp).
     void Load();
     void LoadCompetition(TBasedatos_RACE& db);
+    // Everything empty, both dates today, no formula chosen yet.
     void ClearForNewCompetition();
     void ApplyPageRules();
     void ShowPage(int index);
@@ -77,8 +84,12 @@ private:
     void Browse();
     void FormulaChosen(int index);
     void FormulaParameters();
-    void RememberStartDate();
-    void DatesChanged();
+    void StartDateChanged();
+    void EndDateChanged();
+    // Both dates shown at once, taken as the user's.
+    void SetDates(const QDate& from, const QDate& to);
+    // False (with a message) when the end date lies before the start date.
+    bool DatesInOrder();
     void Finish();
     bool FinishSteps();
     bool CreateCompetitionFile(const TDadesCompeticio& record);
@@ -94,7 +105,10 @@ private:
     bool edit_mode_ = false;
     bool dialog_exists_ = false;
     DString result_file_name_;
-    QDate remembered_start_;
+    // The last end date that was not before the start date.
+    QDate accepted_end_;
+    // Set when an end date is refused.
+    bool end_refused_ = false;
     bool changing_page_ = false;
 
     QTabWidget* pages_ = nullptr;

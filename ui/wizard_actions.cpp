@@ -1,12 +1,14 @@
 // What the wizard does: loading, the page rules, the buttons and Finish.
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -23,12 +25,13 @@
 namespace {
 
 // Module-wide: set the first time the formula parameters are asked for,
-// never reset; from then on a new competition starts from what the form
-// last held, and Next no longer opens the parameter dialog by itself.
+// never reset; from then on Next no longer opens the parameter dialog by
+// itself.
 bool g_parameters_opened = false;
 // The formula identifier most recently made current by the wizard.
 int g_last_selected_formula = 0;
 
+constexpr const char* kEndBeforeStart = "The end date cannot be before the start date.";
 constexpr int kGliderNumber = 3;
 constexpr int kLastPage = 5;
 const QDate kDayZero(1899, 12, 30);
@@ -102,6 +105,7 @@ void TForm_Create_Competition::Run() {
     ShowPage(0);
     ApplyPageRules();
     Load();
+    name_->setFocus();
     exec();
 }
 
@@ -121,7 +125,13 @@ void TForm_Create_Competition::Load() {
         box->clear();
         box->setEditText(QString());
     }
-    if (!edit_mode_) return;
+    // In edit mode the file is the open one: its name shows, and Finish
+    // writes into it whatever the box holds.
+    file_name_->setReadOnly(edit_mode_);
+    if (!edit_mode_) {
+        ClearForNewCompetition();
+        return;
+    }
     try {
         LoadCompetition(scoring.Database());
     } catch (...) {
@@ -134,16 +144,14 @@ void TForm_Create_Competition::LoadCompetition(TBasedatos_RACE& db) {
     OpenOrThrow(db, "select * from tblCompetition", competition);
     TRecordSet attributes;
     OpenOrThrow(db, "select * from tblAttribute", attributes);
+    QString file = QFileInfo(ToQString(db.Path())).fileName();
+    if (file.endsWith(".mdb", Qt::CaseInsensitive)) file.chop(4);
+    file_name_->setText(file);
     if (competition.Eof()) return;
     name_->setText(ToQString(competition.AsString("comName")));
     location_->setText(ToQString(competition.AsString("comLocation")));
-    {
-        // Loading is not the user moving the dates.
-        QSignalBlocker block_from(date_from_);
-        QSignalBlocker block_to(date_to_);
-        date_from_->setDate(DateOf(competition.AsDateTime("comDateFrom")));
-        date_to_->setDate(DateOf(competition.AsDateTime("comDateTo")));
-    }
+    SetDates(DateOf(competition.AsDateTime("comDateFrom")),
+             DateOf(competition.AsDateTime("comDateTo")));
     fai_class_->setCurrentIndex(competition.AsInteger("comFAIClass") - 1);
     sponsor_->setText(ToQString(competition.AsString("comSponsor")));
     range_->setText(QString::number(competition.AsInteger("comRange")));
@@ -190,23 +198,24 @@ void TForm_Create_Competition::LoadCompetition(TBasedatos_RACE& db) {
     }
 }
 
-void TForm_Create_Competition::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!edit_mode_ && !g_parameters_opened) ClearForNewCompetition();
-}
-
 void TForm_Create_Competition::ClearForNewCompetition() {
-    for (QLineEdit* edit : {name_, location_, range_, sponsor_, comment_, catalog_}) edit->clear();
-    for (QLineEdit* edit : director_) edit->clear();
-    {
-        QSignalBlocker block_from(date_from_);
-        QSignalBlocker block_to(date_to_);
-        date_from_->setDate(kDayZero);
-        date_to_->setDate(kDayZero);
+    for (QLineEdit* edit : {name_, location_, range_, sponsor_, comment_, catalog_, file_name_}) {
+        edit->clear();
     }
+    for (QLineEdit* edit : director_) edit->clear();
+    SetDates(QDate::currentDate(), QDate::currentDate());
     fai_class_->setCurrentIndex(-1);
     formula_->setCurrentIndex(-1);
-    for (int i = 0; i < fields_->count(); ++i) fields_->item(i)->setCheckState(Qt::Unchecked);
+    for (int i = 0; i < fields_->count(); ++i) {
+        fields_->item(i)->setCheckState(Qt::Unchecked);
+        fields_->item(i)->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    }
+    // The formula's parameters start from its defaults too: a dialog of an
+    // earlier run (perhaps filled from another competition) goes with its
+    // formula object.
+    ModuleFormulaInterface().Formula().SelectFormula(0);
+    g_last_selected_formula = 0;
+    dialog_exists_ = false;
 }
 
 void TForm_Create_Competition::ShowPage(int index) {
@@ -237,6 +246,9 @@ void TForm_Create_Competition::ApplyPageRules() {
     }
     next_->setEnabled(page != kLastPage);
     finish_->setEnabled(page == kLastPage);
+    // Enter presses the button that moves on.
+    next_->setDefault(page != kLastPage);
+    finish_->setDefault(page == kLastPage);
 }
 
 void TForm_Create_Competition::Next() {
@@ -295,19 +307,53 @@ void TForm_Create_Competition::FormulaParameters() {
     }
 }
 
+void TForm_Create_Competition::SetDates(const QDate& from, const QDate& to) {
+    // Setting them is not the user moving them.
+    QSignalBlocker block_from(date_from_);
+    QSignalBlocker block_to(date_to_);
+    date_from_->setDate(from);
+    date_to_->setDate(to);
+    accepted_end_ = to;
+}
+
+void TForm_Create_Competition::StartDateChanged() {
+    if (date_from_->date() > date_to_->date()) {
+        QSignalBlocker block(date_to_);
+        date_to_->setDate(date_from_->date());
+    }
+    accepted_end_ = date_to_->date();
+}
+
+void TForm_Create_Competition::EndDateChanged() {
+    if (date_to_->date() >= date_from_->date()) {
+        accepted_end_ = date_to_->date();
+        return;
+    }
+    end_refused_ = true;
+    ShowMessage(kEndBeforeStart, "Error");
+    QSignalBlocker block(date_to_);
+    date_to_->setDate(std::max(accepted_end_, date_from_->date()));
+}
+
 bool TForm_Create_Competition::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
-        RememberStartDate();
+    // Enter in the end date first completes the typed date; the dialog then
+    // takes it as Next. An end date refused on the way keeps the user on
+    // this step, with the date put back, rather than moving on past it.
+    if (watched == date_to_ && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            end_refused_ = false;
+            date_to_->interpretText();
+            if (end_refused_) return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm_Create_Competition::RememberStartDate() { remembered_start_ = date_from_->date(); }
-
-void TForm_Create_Competition::DatesChanged() {
-    if (date_to_->date() >= date_from_->date()) return;
-    QSignalBlocker block(date_from_);
-    date_from_->setDate(remembered_start_.isValid() ? remembered_start_ : kDayZero);
+bool TForm_Create_Competition::DatesInOrder() {
+    if (date_to_->date() >= date_from_->date()) return true;
+    ShowMessage(kEndBeforeStart, "Error");
+    return false;
 }
 
 TDadesCompeticio TForm_Create_Competition::Collect() const {
@@ -345,6 +391,8 @@ bool TForm_Create_Competition::FinishSteps() {
         ShowMessage("Enter a filename", "Error");
         return false;
     }
+    // A competition file may hold such dates; they are not written back.
+    if (!DatesInOrder()) return false;
     TDadesCompeticio record = Collect();
     TBasedatos_RACE& db = ModuleFormulaInterface().Database();
     if (edit_mode_) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -159,6 +160,26 @@ TEST_F(PreviewWindowTest, ExitOfAReusedWindowDeletesItsFirstReportNotTheShownOne
     EXPECT_FALSE(fs::exists(dir.File("estils.css")));
 }
 
+// The window shows a page only once it has loaded it: right after a new
+// report is asked for, and while it loads, it says so instead of showing the
+// page it held before.
+TEST_F(PreviewWindowTest, APageShowsOnlyOnceLoadedAndNeverTheOneBefore) {
+    WriteFile(dir.File("Arxiu8.htm"), ReportPage("Task Two", 0));
+    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+    window->show();
+    EXPECT_TRUE(WaitUntil([&] { return window->PageShown(); }));
+    window->Clear();
+    EXPECT_FALSE(window->PageShown());
+    EXPECT_TRUE(window->LabelLoading->isVisible());
+    EXPECT_STREQ(window->ShownFile().Text(), "");
+    window->Navigate(dir.File("Arxiu8.htm").c_str());
+    EXPECT_FALSE(window->PageShown());
+    ASSERT_TRUE(WaitUntil([&] { return window->PageShown(); }, kPageTimeoutMs));
+    EXPECT_FALSE(window->LabelLoading->isVisible());
+    EXPECT_EQ(RunScript(window->CppWebBrowser1, "document.title"), "Task Two");
+    window->hide();
+}
+
 TEST(PreviewSaveName, TakesHtmlOutOfTheFileNameAndAppendsIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"/out/day1", "/out/day1.html"},
@@ -215,6 +236,15 @@ TEST_F(PreviewSaveTest, WritesTheShownPageAsHtmlWithTheStylesheetBesideIt) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// Save takes the page the report wrote, also before the view has it.
+TEST_F(PreviewSaveTest, SaveWhileTheNewPageLoadsWritesTheNewPage) {
+    WriteFile(dir.File("Arxiu8.htm"), ReportPage("Task Two", 0));
+    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+    window->Navigate(dir.File("Arxiu8.htm").c_str());
+    Save(window, out.Path().string(), "copy");
+    EXPECT_EQ(ReadFile(out.File("copy.html")), ReportPage("Task Two", 0));
+}
+
 TEST_F(PreviewSaveTest, WithoutAStylesheetTextCopiesTheShownPagesOwn) {
     TForm_browser* window = Show(dir.File("Arxiu7.htm"));
     Save(window, out.Path().string(), "a.html.html");
@@ -229,17 +259,59 @@ TEST_F(PreviewSaveTest, CancelWritesNothing) {
     EXPECT_STREQ(window->SaveTarget().Text(), "");
 }
 
-TEST_F(PreviewSaveTest, ATargetThatCannotBeWrittenIsReported) {
-    TForm_browser* window = Show(dir.File("Arxiu7.htm"));
-    // A folder where the file should go: it cannot be opened for writing.
-    fs::create_directory(out.File("taken.html"));
-    Save(window, out.Path().string(), "taken");
-    auto shown = messages.Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(std::string(shown[0].text.Text()),
-              "No se pudo escribir en " + out.File("taken.html"));
-    EXPECT_STREQ(shown[0].caption.Text(), "Ventalo Competition");
-    EXPECT_FALSE(fs::exists(out.File("estils.css")));
+// Save writes only regular files, and never over the competition file the
+// page comes from or the changes SQLite keeps beside it (a link to either
+// included); it says why it refuses.
+TEST_F(PreviewSaveTest, ATargetThatMustNotBeWrittenIsRefusedWithItsReason) {
+    std::string competition = dir.File("Race.mdb");
+    std::string wal = competition + "-wal";
+    WriteFile(competition, "the competition");
+    WriteFile(wal, "unsaved changes");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directory(out.File("taken.html")); }, "taken",
+         "is not a regular file"},
+        {"a link to the competition file",
+         [&] { fs::create_symlink(competition, out.File("linked.html")); }, "linked",
+         "is the competition file"},
+        {"a hard link to the competition file",
+         [&] { fs::create_hard_link(competition, out.File("hard.html")); }, "hard",
+         "is the competition file"},
+        {"a link to the competition's changes",
+         [&] { fs::create_symlink(wal, out.File("changes.html")); }, "changes",
+         "where SQLite keeps changes"},
+        {"a stylesheet linked to the competition file",
+         [&] { fs::create_symlink(competition, out.File("estils.css")); }, "day1",
+         "is the competition file"},
+        {"a stylesheet linked to the competition's changes",
+         [&] { fs::create_symlink(wal, out.File("estils.css")); }, "day1",
+         "where SQLite keeps changes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(out.Path())) fs::remove_all(entry);
+        messages.Clear();
+        c.make();
+        TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+        window->SetCompetitionFile(competition.c_str());
+        Save(window, out.Path().string(), c.name);
+        auto shown = messages.Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(std::string(shown[0].text.Text()).find(c.reason), std::string::npos)
+            << shown[0].text.Text();
+        EXPECT_STREQ(shown[0].caption.Text(), "Ventalo Competition");
+        EXPECT_EQ(ReadFile(competition), "the competition");
+        EXPECT_EQ(ReadFile(wal), "unsaved changes");
+        EXPECT_FALSE(fs::exists(out.File("day1.html")));
+        if (!fs::is_symlink(out.File("estils.css"))) {
+            EXPECT_FALSE(fs::exists(out.File("estils.css")));
+        }
+    }
 }
 
 TEST_F(PreviewWindowTest, ReloadShowsARewrittenStylesheet) {
@@ -293,6 +365,48 @@ TEST_F(PreviewWindowTest, PrintCancelledInTheDialogPrintsNothing) {
     OnNextModal(nullptr, [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     window->Print1->trigger();
     EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+// Printing to a file is writing it: the competition file and the changes
+// SQLite keeps beside it are refused under any name.
+TEST_F(PreviewWindowTest, PrintingIntoTheCompetitionFileIsRefused) {
+    std::string competition = dir.File("Race.mdb");
+    std::string wal = competition + "-wal";
+    TempDir out;
+    struct Case {
+        const char* what;
+        std::string target;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the competition file", competition, "is the competition file"},
+        {"a link to it", out.File("linked.pdf"), "is the competition file"},
+        {"its changes", wal, "where SQLite keeps changes"},
+        {"a link to its changes", out.File("changes.pdf"), "where SQLite keeps changes"},
+    };
+    fs::create_symlink(competition, out.File("linked.pdf"));
+    fs::create_symlink(wal, out.File("changes.pdf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(competition, "the competition");
+        WriteFile(wal, "unsaved changes");
+        messages.Clear();
+        TForm_browser* window = Show(dir.File("Arxiu7.htm"));
+        window->SetCompetitionFile(competition.c_str());
+        OnNextModal(nullptr, [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->printer()->setOutputFileName(QString::fromStdString(c.target));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        window->Print1->trigger();
+        auto shown = messages.Messages();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_NE(std::string(shown[1].text.Text()).find(c.reason), std::string::npos)
+            << shown[1].text.Text();
+        EXPECT_EQ(ReadFile(competition), "the competition");
+        EXPECT_EQ(ReadFile(wal), "unsaved changes");
+    }
 }
 
 }  // namespace

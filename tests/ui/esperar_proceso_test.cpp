@@ -256,4 +256,69 @@ TEST(WaitWindow, AJobSilentForTwentySecondsAfterCancelIsGivenUp) {
     EXPECT_TRUE(second_ran);
 }
 
+// The frame offers no close button; a close asked for all the same (the
+// window manager's keys) neither closes the window nor cancels the job.
+TEST(WaitWindow, AskingTheFrameToCloseChangesNothing) {
+    bool open_after_close = false;
+    bool cancel_still_enabled = false;
+    std::atomic<bool> asked{false};
+    WhenShown(kWindow, [&](QWidget* w) {
+        auto* cancel = w->findChild<QPushButton*>("BotCancelar");
+        ui_testing::SpinUntil([&] { return cancel->isVisible(); });
+        w->close();
+        open_after_close = w->isVisible();
+        cancel_still_enabled = cancel->isEnabled();
+        asked = true;
+    });
+    auto job = std::make_shared<Scenario>();
+    bool cancelled = true;
+    job->body = [&](DString&, TMonitorProc* monitor) {
+        monitor->Start(10);
+        WaitFor([&] { return asked.load(); });
+        cancelled = monitor->Cancelled();
+        return true;
+    };
+    DString message;
+    EXPECT_TRUE(RunJob(job, message));
+    EXPECT_TRUE(asked.load());
+    EXPECT_TRUE(open_after_close);
+    EXPECT_TRUE(cancel_still_enabled);
+    EXPECT_FALSE(cancelled);
+}
+
+// While the runner gives a job its first second, the GUI thread goes on
+// serving (painting, the job's requests such as its messages); the windows
+// that were open before take no input meanwhile, as they would behind the
+// wait window.
+TEST(WaitWindow, TheFirstSecondKeepsTheWindowsAnsweringButTakesNoInput) {
+    QPushButton before("Before");
+    before.show();
+    int clicks = 0;
+    QObject::connect(&before, &QPushButton::clicked, [&] { ++clicks; });
+    // 1: served with no wait window up yet; 0: only once it was.
+    std::atomic<int> served_before_window{-1};
+    bool open_after_close = false;
+    auto job = std::make_shared<Scenario>();
+    job->body = [&](DString&, TMonitorProc*) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                served_before_window = ui_testing::VisibleWindow(kWindow) == nullptr ? 1 : 0;
+                QTest::mouseClick(&before, Qt::LeftButton);
+                before.close();
+                open_after_close = before.isVisible();
+            },
+            Qt::QueuedConnection);
+        return WaitFor([&] { return served_before_window.load() >= 0; });
+    };
+    DString message;
+    EXPECT_TRUE(RunJob(job, message));
+    EXPECT_EQ(served_before_window.load(), 1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(open_after_close);
+    // The job is over: the window takes input again.
+    QTest::mouseClick(&before, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
+#include <QWebEngineView>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "reports/pagewriter.h"
 #include "reports/requests.h"
 #include "support/support.h"
+#include "tests/ui/preview_support.h"
 #include "tests/ui/ui_support.h"
 #include "ui/browser.h"
 #include "ui/qtext.h"
@@ -718,6 +721,78 @@ TEST_F(FilterDialog, OkPreviewsThePageInThePreviewWindow) {
     EXPECT_TRUE(std::filesystem::exists(FiltresSettings().ReportFile.Text()));
     EXPECT_TRUE(g_printed.empty());
     EXPECT_FALSE(d->isVisible());
+}
+
+TEST_F(FilterDialog, TabLeavesTheTaskGridWithoutMovingTheSelection) {
+    auto d = Dialog(2);
+    d->show();
+    d->StringGrid1->setFocus();
+    ASSERT_TRUE(ui_testing::SpinUntil([&] { return d->StringGrid1->hasFocus(); }));
+    // Across the row's four cells and beyond, as a user tabbing through.
+    for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    int top = 0;
+    int bottom = 0;
+    ASSERT_TRUE(d->SelectedTaskRows(top, bottom));
+    EXPECT_EQ(top, 2);
+    EXPECT_EQ(bottom, 2);
+    EXPECT_FALSE(d->StringGrid1->hasFocus());
+    d->hide();
+}
+
+// A second report's preview shows its own page once loaded, and never the
+// first report's page meanwhile.
+TEST_F(FilterDialog, ThePreviewOfANewReportNeverShowsTheLastOnesPage) {
+    QUrl first_page;
+    WhenShown("Form_browser", [&](QWidget* w) {
+        auto* preview = static_cast<TForm_browser*>(w);
+        ui_testing::SpinUntil([&] { return preview->PageShown(); });
+        first_page = preview->CppWebBrowser1->url();
+        preview->close();
+    });
+    auto first = Dialog(1);
+    first->show();
+    first->ButtonOK->click();
+    ASSERT_FALSE(first_page.isEmpty());
+
+    bool old_page_on_screen = true;
+    bool new_page_shown = false;
+    WhenShown("Form_browser", [&](QWidget* w) {
+        auto* preview = static_cast<TForm_browser*>(w);
+        old_page_on_screen = preview->PageShown() && preview->CppWebBrowser1->url() == first_page;
+        new_page_shown = ui_testing::SpinUntil([&] { return preview->PageShown(); });
+        old_page_on_screen |= preview->CppWebBrowser1->url() == first_page;
+        preview->close();
+    });
+    auto second = Dialog(2);
+    second->show();
+    second->ButtonOK->click();
+    EXPECT_FALSE(old_page_on_screen);
+    EXPECT_TRUE(new_page_shown);
+}
+
+// The standings write no stylesheet of their own: the one they link is
+// written beside them when the folder has none, so the preview shows them
+// styled.
+TEST_F(FilterDialog, TheStandingsShowWithTheirStylesheet) {
+    std::string stylesheet = dir_.File("estils.css");
+    ASSERT_FALSE(std::filesystem::exists(stylesheet));
+    bool stylesheet_there = false;
+    QString rules;
+    WhenShown("Form_browser", [&](QWidget* w) {
+        auto* preview = static_cast<TForm_browser*>(w);
+        stylesheet_there = std::filesystem::exists(stylesheet);
+        ui_testing::SpinUntil([&] { return preview->PageShown(); });
+        rules = preview_testing::RunScript(preview->CppWebBrowser1,
+                                           "String(document.styleSheets.length > 0 && "
+                                           "document.styleSheets[0].cssRules.length > 0)");
+        preview->close();
+    });
+    auto d = Dialog(-1);
+    d->show();
+    d->ButtonOK->click();
+    EXPECT_TRUE(messages_.Messages().empty());
+    EXPECT_TRUE(stylesheet_there);
+    EXPECT_EQ(rules, "true");
 }
 
 }  // namespace

@@ -3,16 +3,20 @@
 #include <sqlite3.h>
 
 #include <QAction>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "api/module.h"
 #include "db/democompetition.h"
 #include "support/support.h"
+#include "tests/ui/preview_support.h"
 #include "tests/ui/ui_support.h"
 #include "tools/host/hostwindow.h"
 #include "tools/host/modulebinding.h"
@@ -166,6 +170,82 @@ TEST_F(HostTest, ScoringATaskShowsItsStatisticsAndResults) {
               0);
     // Best score first.
     EXPECT_GE(table->item(0, 4)->text().toDouble(), table->item(results - 1, 4)->text().toDouble());
+}
+
+// The stand-in host with the built module, as an organiser starts it.
+class HostWindowTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ASSERT_TRUE(module_binding_.Load(kBuiltModule)) << module_binding_.Error();
+        window_ = std::make_unique<THostWindow>(module_binding_);
+        home_dir_ = dir_.Path().string() + "/";
+        module_binding_.Init_Competition(home_dir_.c_str(), window_.get());
+        ASSERT_TRUE(window_->OpenCompetition(QString::fromStdString(path_)));
+    }
+    void TearDown() override { window_.reset(); }
+
+    TModuleBinding module_binding_;
+    std::unique_ptr<THostWindow> window_;
+    std::string home_dir_;
+};
+
+TEST_F(HostWindowTest, ReportsAreOffForACompetitionWithoutTasks) {
+    std::string empty = dir_.File("Empty.mdb");
+    std::filesystem::copy_file(dir_.File("Data/Templates/Template.mdb"), empty);
+    const char* reports[] = {"ActionTaskreport", "ActionCompetitionreport"};
+    ASSERT_TRUE(window_->OpenCompetition(QString::fromStdString(empty)));
+    for (const char* name : reports) EXPECT_FALSE(Action(*window_, name)->isEnabled()) << name;
+    EXPECT_TRUE(Action(*window_, "ActionScore")->isEnabled());
+    ASSERT_TRUE(window_->OpenCompetition(QString::fromStdString(path_)));
+    for (const char* name : reports) EXPECT_TRUE(Action(*window_, name)->isEnabled()) << name;
+}
+
+// The report dialog can rename the competition (its title is the
+// competition's name): the host shows the name the file holds afterwards.
+TEST_F(HostWindowTest, TheCompetitionsNameFollowsARenameInTheReportDialog) {
+    WhenShown("Form_Filtres", [this](QWidget* w) {
+        testing_support::Sql(path_, "update tblCompetition set comName = 'Renamed Open'");
+        w->findChild<QPushButton*>("ButtonCancel")->click();
+    });
+    Action(*window_, "ActionCompetitionreport")->trigger();
+    QString label = window_->findChild<QLabel*>("LabelCompetition")->text();
+    EXPECT_TRUE(label.startsWith("Renamed Open")) << label.toStdString();
+}
+
+TEST_F(HostWindowTest, ScoreOffersTheTaskLastUsed) {
+    window_->ScoreTask(2);
+    QString offered;
+    preview_testing::OnNextModal(nullptr, [&](QWidget* modal) {
+        auto* ask = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(ask, nullptr);
+        offered = ask->textValue();
+        ask->reject();
+    });
+    Action(*window_, "ActionScore")->trigger();
+    EXPECT_TRUE(offered.startsWith("2: ")) << offered.toStdString();
+}
+
+// After scoring, the pilots' column still takes the width left, and the
+// best score the statistics name is the one at the top of the table.
+TEST_F(HostWindowTest, TheResultsFillTheWidthAndTheirBestScoreIsTheLabels) {
+    window_->resize(900, 640);
+    window_->show();
+    for (const THostTask& task : window_->Tasks()) {
+        SCOPED_TRACE(task.key);
+        window_->ScoreTask(task.key);
+        QApplication::processEvents();
+        auto* table = window_->findChild<QTableWidget*>("TableResults");
+        int widths = 0;
+        for (int c = 0; c < table->columnCount(); ++c) widths += table->columnWidth(c);
+        EXPECT_EQ(widths, table->viewport()->width());
+        QString statistics = window_->findChild<QLabel*>("LabelStatistics")->text();
+        QRegularExpressionMatch best =
+            QRegularExpression("best score (\\S+) \\(").match(statistics);
+        ASSERT_TRUE(best.hasMatch()) << statistics.toStdString();
+        EXPECT_EQ(best.captured(1), table->item(0, 4)->text());
+    }
+    window_->hide();
 }
 
 }  // namespace

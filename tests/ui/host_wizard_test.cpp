@@ -86,4 +86,46 @@ TEST_F(HostWizardTest, NewCreatesAndOpensACompetitionAndEditChangesIt) {
     EXPECT_TRUE(window.findChild<QLabel*>("LabelCompetition")->text().startsWith("Host Cup 2"));
 }
 
+// The host opens what the wizard finished, and nothing when it was
+// cancelled (the wizard then hands back the file an earlier Finish made).
+TEST_F(HostWizardTest, NewOpensOnlyAFinishedCompetition) {
+    TModuleBinding module;
+    ASSERT_TRUE(module.Load(std::string(VENTALO_BUILD_DIR) + "/libventalo.so")) << module.Error();
+    THostWindow window(module);
+    module.Init_Competition((dir_.Path().string() + "/").c_str(), &window);
+    auto* new_action = window.findChild<QAction*>("ActionNew");
+    auto finish_as = [](const char* file) {
+        return [file](QWidget* w) {
+            Type(w, "EditName", file);
+            auto* formula = Child<QComboBox>(w, "ComboBoxformula");
+            formula->setCurrentIndex(formula->findText("GAP"));
+            emit formula->activated(formula->currentIndex());
+            Type(w, "EditFileNameCatalog", "catalog.mdb");
+            for (int i = 0; i < 5; ++i) Click(w, "ButtonNext");
+            if (QWidget* parameters = ui_testing::VisibleWindow("GAPFrameCompetitionParameters")) {
+                parameters->hide();
+            }
+            Type(w, "EditFileName", file);
+            Click(w, "ButtonFinish");
+        };
+    };
+    auto cancel = [](QWidget* w) { Click(w, "ButtonCancel"); };
+
+    WhenShown("Form_Create_Competition", finish_as("First"));
+    new_action->trigger();
+    std::string first = (dir_.Path() / "Data/First.mdb").string();
+    ASSERT_EQ(window.CompetitionPath().toStdString(), first);
+
+    std::string other = (dir_.Path() / "Other.mdb").string();
+    std::filesystem::copy_file(first, other);
+    ASSERT_TRUE(window.OpenCompetition(QString::fromStdString(other)));
+    WhenShown("Form_Create_Competition", cancel);
+    new_action->trigger();
+    EXPECT_EQ(window.CompetitionPath().toStdString(), other);
+
+    WhenShown("Form_Create_Competition", finish_as("Second"));
+    new_action->trigger();
+    EXPECT_EQ(window.CompetitionPath().toStdString(), (dir_.Path() / "Data/Second.mdb").string());
+}
+
 }  // namespace

@@ -217,8 +217,25 @@ TEST_F(ParameterDialogTest, DialogsDieWithTheirFormulaObject) {
     formula.SelectFormula(1);
 }
 
+// A dialog filled with a file's stored parameters saves into that file; one
+// filled with the defaults is for a competition the wizard has yet to
+// create, so there is nothing to save into and its button says Finish will.
+TEST_F(ParameterDialogTest, SaveIsOnlyOfferedForTheStoredParametersOfAFile) {
+    for (int identifier : {1, 2, 5}) {
+        for (bool read_stored : {true, false}) {
+            SCOPED_TRACE(identifier);
+            SCOPED_TRACE(read_stored);
+            QWidget* dialog = CompetitionDialog(identifier, read_stored);
+            ASSERT_NE(dialog, nullptr);
+            auto* save = Find<QPushButton>(dialog, "Button2");
+            EXPECT_EQ(save->isEnabled(), read_stored);
+            EXPECT_EQ(save->toolTip().contains("Finish"), !read_stored);
+        }
+    }
+}
+
 TEST_F(ParameterDialogTest, TheSaveButtonStoresIntoTheModulesDatabase) {
-    QWidget* d = CompetitionDialog(5, false);
+    QWidget* d = CompetitionDialog(5, true);
     Type(d, "Ed_distanciamin", "3");
     Click(d, "Button2");
     EXPECT_EQ(Stored(), "5=3;0;2000;");

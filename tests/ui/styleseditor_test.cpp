@@ -269,6 +269,45 @@ TEST_F(StylesEditorTest, ACancelledColourKeepsTheLastFontColour) {
     });
 }
 
+// The font dialog opens at the chosen component's own font (not at the last
+// font chosen for another one), and each colour dialog says what it colours.
+TEST_F(StylesEditorTest, TheDialogsOfChangeStartAtTheComponentAndSayWhatTheyAreFor) {
+    OpenEditor([&](TForm_Edit_Styles* editor) {
+        Change(editor, "Title", QFont("DejaVu Sans", 12), Qt::red);
+        Change(editor, "Content", QFont("DejaVu Serif", 9), Qt::blue);
+        QFont offered;
+        QString text_colour_title;
+        editor->ComboBox_Component->setCurrentText("Title");
+        OnNextModal(editor, [&](QWidget* modal) {
+            auto* fonts = qobject_cast<QFontDialog*>(modal);
+            ASSERT_NE(fonts, nullptr);
+            offered = fonts->currentFont();
+            OnNextModal(editor, [&](QWidget* colours) {
+                text_colour_title = colours->windowTitle();
+                static_cast<QDialog*>(colours)->reject();
+            });
+            static_cast<QDialog*>(fonts)->accept();
+        });
+        LoadWaiter reloaded(editor->CppWebBrowser_Preview);
+        editor->Button_Change->click();
+        EXPECT_TRUE(reloaded.Wait());
+        EXPECT_EQ(offered.family(), "DejaVu Sans");
+        EXPECT_EQ(offered.pointSize(), 12);
+        EXPECT_EQ(text_colour_title, "Text colour of Title");
+
+        QString background_title;
+        editor->ComboBox_Component->setCurrentText("Background");
+        OnNextModal(editor, [&](QWidget* colours) {
+            background_title = colours->windowTitle();
+            static_cast<QDialog*>(colours)->reject();
+        });
+        LoadWaiter reloaded_again(editor->CppWebBrowser_Preview);
+        editor->Button_Change->click();
+        EXPECT_TRUE(reloaded_again.Wait());
+        EXPECT_EQ(background_title, "Background colour");
+    });
+}
+
 TEST_F(StylesEditorTest, ChangeWithoutAComponentAsksForOne) {
     OpenEditor([&](TForm_Edit_Styles* editor) {
         TEstils before = WorkingStyles();

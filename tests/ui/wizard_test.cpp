@@ -6,7 +6,10 @@
 
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -83,9 +86,9 @@ TEST_F(WizardTest, NewModeCreatesTheCompetitionFileAndItScores) {
         Type(w, "EditLocation", "Ager");
         Type(w, "EditRange", "12");
         Type(w, "EditSponsor", "Acme");
-        // The end first: a start after the end would be put back.
-        Find<QDateEdit>(w, "DateTimePickerTo")->setDate(QDate(2003, 7, 19));
+        // The start first: an end before it would be refused.
         Find<QDateEdit>(w, "DateTimePickerFrom")->setDate(QDate(2003, 7, 12));
+        Find<QDateEdit>(w, "DateTimePickerTo")->setDate(QDate(2003, 7, 19));
         Choose(w, "ComboBoxFAI", "Paraglider");
         Choose(w, "ComboBoxformula", "GAP");
         Type(w, "EditComent", "Open");
@@ -300,23 +303,150 @@ TEST_F(WizardTest, GliderNumberIsCheckedAndDisabledOnceStep4IsShown) {
     });
 }
 
-TEST_F(WizardTest, EndDateBeforeStartDateRestoresTheRememberedStart) {
-    NewCompetition([](QWidget* w) {
+// A new competition starts today. A start moved past the end takes the end
+// with it; an end moved before the start is refused with a message and goes
+// back to where it was.
+TEST_F(WizardTest, DatesStartTodayAndTheEndNeverLiesBeforeTheStart) {
+    NewCompetition([this](QWidget* w) {
         auto* from = Find<QDateEdit>(w, "DateTimePickerFrom");
         auto* to = Find<QDateEdit>(w, "DateTimePickerTo");
-        // Cleared for a new competition: both at day zero.
-        EXPECT_EQ(from->date(), QDate(1899, 12, 30));
-        to->setDate(QDate(2003, 7, 15));
-        from->setDate(QDate(2003, 7, 10));
-        QTest::mouseClick(from, Qt::LeftButton);
+        EXPECT_EQ(from->date(), QDate::currentDate());
+        EXPECT_EQ(to->date(), QDate::currentDate());
+        struct Step {
+            QDateEdit* picker;
+            QDate set;
+            QDate from;
+            QDate to;
+            bool refused;
+        };
+        const Step steps[] = {
+            {from, QDate(2003, 7, 10), QDate(2003, 7, 10), QDate::currentDate(), false},
+            {to, QDate(2003, 7, 15), QDate(2003, 7, 10), QDate(2003, 7, 15), false},
+            {from, QDate(2003, 7, 20), QDate(2003, 7, 20), QDate(2003, 7, 20), false},
+            {to, QDate(2003, 7, 25), QDate(2003, 7, 20), QDate(2003, 7, 25), false},
+            {to, QDate(2003, 7, 1), QDate(2003, 7, 20), QDate(2003, 7, 25), true},
+            {from, QDate(2003, 7, 12), QDate(2003, 7, 12), QDate(2003, 7, 25), false},
+            {to, QDate(2003, 7, 12), QDate(2003, 7, 12), QDate(2003, 7, 12), false},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.set.toString(Qt::ISODate).toStdString());
+            home_.Messages().Clear();
+            step.picker->setDate(step.set);
+            EXPECT_EQ(from->date(), step.from);
+            EXPECT_EQ(to->date(), step.to);
+            EXPECT_EQ(MessageTexts(),
+                      step.refused ? std::vector<std::string>{"Error: The end date cannot be "
+                                                              "before the start date."}
+                                   : std::vector<std::string>{});
+        }
+        w->close();
+    });
+}
+
+// A date typed into the end picker counts once Enter completes it. An end
+// before the start is refused then, once, and that Enter stays on the step;
+// the next Enter moves on.
+TEST_F(WizardTest, EnterOnARefusedEndDateStaysOnTheStep) {
+    NewCompetition([this](QWidget* w) {
+        auto* from = Find<QDateEdit>(w, "DateTimePickerFrom");
+        auto* to = Find<QDateEdit>(w, "DateTimePickerTo");
         from->setDate(QDate(2003, 7, 20));
-        EXPECT_EQ(from->date(), QDate(2003, 7, 10));
-        to->setDate(QDate(2003, 7, 1));
-        EXPECT_EQ(to->date(), QDate(2003, 7, 1));
-        EXPECT_EQ(from->date(), QDate(2003, 7, 10));
-        to->setDate(QDate(2003, 7, 18));
-        from->setDate(QDate(2003, 7, 14));
-        EXPECT_EQ(from->date(), QDate(2003, 7, 14));
+        to->setDate(QDate(2003, 7, 25));
+        Choose(w, "ComboBoxformula", "GAP");
+        home_.Messages().Clear();
+        to->setFocus();
+        to->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(to, "15");
+        EXPECT_TRUE(MessageTexts().empty());
+        QTest::keyClick(to, Qt::Key_Return);
+        EXPECT_EQ(MessageTexts(),
+                  std::vector<std::string>{"Error: The end date cannot be before the start date."});
+        EXPECT_EQ(to->date(), QDate(2003, 7, 25));
+        EXPECT_EQ(Page(w), 0);
+        QTest::keyClick(to, Qt::Key_Return);
+        // The first Next of the module's life opens the formula's dialog.
+        if (QWidget* parameters = ui_testing::TopLevel("GAPFrameCompetitionParameters")) {
+            parameters->hide();
+        }
+        EXPECT_EQ(Page(w), 1);
+        EXPECT_EQ(MessageTexts().size(), 1u);
+        w->close();
+    });
+}
+
+// Enter moves on from any step, and finishes on the last; the name has the
+// focus when the wizard opens.
+TEST_F(WizardTest, EnterMeansNextAndOnTheLastStepFinish) {
+    DString path = NewCompetition([](QWidget* w) {
+        EXPECT_EQ(w->focusWidget(), Find<QWidget>(w, "EditName"));
+        Type(w, "EditName", "Keys Cup");
+        Choose(w, "ComboBoxformula", "GAP");
+        Type(w, "EditFileNameCatalog", "catalog.mdb");
+        auto* attribute = Find<QComboBox>(w, "ComboBoxAttribute1");
+        const std::pair<int, QWidget*> fields[] = {
+            {0, Find<QWidget>(w, "EditName")},
+            {1, Find<QWidget>(w, "EditNameDirector")},
+            {2, Find<QWidget>(w, "EditFileNameCatalog")},
+            {3, Find<QWidget>(w, "CheckListBoxFields")},
+            {4, attribute->lineEdit()},
+        };
+        for (const auto& [page, field] : fields) {
+            SCOPED_TRACE(page);
+            ASSERT_EQ(Page(w), page);
+            QTest::keyClick(field, Qt::Key_Return);
+            // The first Next of the module's life opens the formula's dialog.
+            if (QWidget* parameters = ui_testing::TopLevel("GAPFrameCompetitionParameters")) {
+                parameters->hide();
+            }
+            EXPECT_EQ(Page(w), page + 1);
+        }
+        Type(w, "EditFileName", "Keys");
+        QTest::keyClick(Find<QWidget>(w, "EditFileName"), Qt::Key_Return);
+    });
+    EXPECT_STREQ(path.Text(), home_.DataFile("Keys.mdb").c_str());
+    EXPECT_EQ(Sql(home_.DataFile("Keys.mdb"), "select comName from tblCompetition"), "Keys Cup");
+}
+
+// New after an Edit starts from nothing of the edited competition: its
+// fields, its file name and its formula parameters are not offered again.
+TEST_F(WizardTest, NewStartsEmptyAfterAnEdit) {
+    DString edited = NewCompetition([](QWidget* w) {
+        FillToLastPage(w);
+        Type(w, "EditFileName", "Edited");
+        Click(w, "ButtonFinish");
+    });
+    DString message;
+    RunWizard(edited, true, message, [](QWidget* w) {
+        // Step 6 names the open file, which Finish writes into.
+        auto* file_name = Find<QLineEdit>(w, "EditFileName");
+        EXPECT_EQ(file_name->text(), "Edited");
+        EXPECT_TRUE(file_name->isReadOnly());
+        Type(w, "EditLocation", "Ager");
+        Click(w, "fourmulasettings");
+        QWidget* parameters = ui_testing::TopLevel("GAPFrameCompetitionParameters");
+        ASSERT_NE(parameters, nullptr);
+        auto* distance = Find<QLineEdit>(parameters, "Ed_distance");
+        distance->selectAll();
+        QTest::keyClicks(distance, "33");
+        Click(parameters, "Button1");
+        Click(w, "ButtonCancel");
+    });
+    NewCompetition([](QWidget* w) {
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>(QRegularExpression("^Edit"))) {
+            EXPECT_EQ(edit->text(), "") << edit->objectName().toStdString();
+        }
+        EXPECT_FALSE(Find<QLineEdit>(w, "EditFileName")->isReadOnly());
+        EXPECT_EQ(Find<QComboBox>(w, "ComboBoxformula")->currentIndex(), -1);
+        Choose(w, "ComboBoxformula", "GAP");
+        Click(w, "fourmulasettings");
+        QWidget* parameters = ui_testing::TopLevel("GAPFrameCompetitionParameters");
+        ASSERT_NE(parameters, nullptr);
+        EXPECT_EQ(Find<QLineEdit>(parameters, "Ed_distance")->text(), "10");
+        // There is no file yet to store them into: Finish does that.
+        auto* save = Find<QPushButton>(parameters, "Button2");
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_TRUE(save->toolTip().contains("Finish")) << save->toolTip().toStdString();
+        parameters->hide();
         w->close();
     });
 }

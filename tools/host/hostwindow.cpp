@@ -17,7 +17,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "base/ttemps.h"
 
@@ -69,6 +71,25 @@ QTableWidget* NewTable(const QString& name, const QStringList& headers, QWidget*
     return table;
 }
 
+// When the file was last written; none when it cannot be told.
+std::optional<std::filesystem::file_time_type> ModifiedTime(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    std::error_code error;
+    auto time = std::filesystem::last_write_time(path.toStdString(), error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+// Sizes every column to its contents but the name column, which keeps
+// taking the room left (sizing all of them at once would stop it).
+void FitColumns(QTableWidget* table) {
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (table->horizontalHeader()->sectionResizeMode(c) != QHeaderView::Stretch) {
+            table->resizeColumnToContents(c);
+        }
+    }
+}
+
 void SetRow(QTableWidget* table, int row, const QStringList& cells) {
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells[c]);
@@ -81,14 +102,18 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells) {
 
 // The menus, in order. Add an entry here to give the host a new action.
 const std::vector<THostWindow::THostAction>& THostWindow::Actions() {
+    using enum TFileNeed;
     static const std::vector<THostAction> actions = {
-        {"&File", "&Open competition…", "", false, &THostWindow::OpenCompetitionClick},
-        {"&File", "&Quit", "", false, &THostWindow::QuitClick},
-        {"&Competition", "&New…", "Create_Competition", false, &THostWindow::NewCompetitionClick},
-        {"&Competition", "&Edit…", "Create_Competition", true, &THostWindow::EditCompetitionClick},
-        {"&Task", "&Score…", "Calcul_formula", true, &THostWindow::ScoreClick},
-        {"&Reports", "&Task report…", "Imprimeix_Task", true, &THostWindow::TaskReportClick},
-        {"&Reports", "&Competition report…", "Imprimeix_Task", true,
+        {"&File", "&Open competition…", "", kNothing, &THostWindow::OpenCompetitionClick},
+        {"&File", "&Quit", "", kNothing, &THostWindow::QuitClick},
+        {"&Competition", "&New…", "Create_Competition", kNothing,
+         &THostWindow::NewCompetitionClick},
+        {"&Competition", "&Edit…", "Create_Competition", kCompetition,
+         &THostWindow::EditCompetitionClick},
+        {"&Task", "&Score…", "Calcul_formula", kCompetition, &THostWindow::ScoreClick},
+        // A report needs a task to list.
+        {"&Reports", "&Task report…", "Imprimeix_Task", kTasks, &THostWindow::TaskReportClick},
+        {"&Reports", "&Competition report…", "Imprimeix_Task", kTasks,
          &THostWindow::CompetitionReportClick},
     };
     return actions;
@@ -169,7 +194,10 @@ bool THostWindow::EntryPointPresent(const QString& name) const {
 void THostWindow::UpdateActions() {
     for (auto& [entry, action] : actions_) {
         bool present = action.needs.isEmpty() || EntryPointPresent(action.needs);
-        entry->setEnabled(present && (!action.needs_competition || !competition_.isEmpty()));
+        bool file_has = true;
+        if (action.needs_in_file == TFileNeed::kCompetition) file_has = !competition_.isEmpty();
+        if (action.needs_in_file == TFileNeed::kTasks) file_has = !tasks_.empty();
+        entry->setEnabled(present && file_has);
         if (!present) entry->setToolTip(action.needs + " is missing from the module");
     }
 }
@@ -177,11 +205,7 @@ void THostWindow::UpdateActions() {
 bool THostWindow::OpenCompetition(const QString& path) {
     QString error;
     std::vector<THostTask> tasks;
-    QString name;
     bool ok = QFileInfo(path).isFile() &&
-              ReadRows(
-                  path, "SELECT comName FROM tblCompetition LIMIT 1",
-                  [&](sqlite3_stmt* st) { name = Text(st, 0); }, error) &&
               ReadRows(
                   path,
                   "SELECT tasPk, tasName, tasDate, tasTaskType, tasDistance FROM tblTask "
@@ -197,11 +221,11 @@ bool THostWindow::OpenCompetition(const QString& path) {
         QMessageBox::warning(this, kTitle, "Cannot open the competition " + path + ": " + error);
         return false;
     }
+    if (QFileInfo(path).absoluteFilePath() != competition_) last_task_ = 0;
     competition_ = QFileInfo(path).absoluteFilePath();
     tasks_ = std::move(tasks);
     setWindowTitle(QString(kTitle) + " — " + QFileInfo(path).fileName());
-    summary_->setText((name.isEmpty() ? QString("(no name)") : name) + " — " + competition_ +
-                      " — " + QString::number(tasks_.size()) + " tasks");
+    ShowSummary();
     task_table_->setRowCount(static_cast<int>(tasks_.size()));
     for (size_t r = 0; r < tasks_.size(); ++r) {
         const THostTask& t = tasks_[r];
@@ -209,12 +233,22 @@ bool THostWindow::OpenCompetition(const QString& path) {
             task_table_, static_cast<int>(r),
             {QString::number(t.key), t.name, t.date, t.type, QString::number(t.distance, 'f', 1)});
     }
-    task_table_->resizeColumnsToContents();
+    FitColumns(task_table_);
     result_table_->setRowCount(0);
     statistics_->setText("Score a task (Task → Score…) to see its results.");
     statusBar()->showMessage("Opened " + competition_, 5000);
     UpdateActions();
     return true;
+}
+
+void THostWindow::ShowSummary() {
+    QString name;
+    QString error;
+    ReadRows(
+        competition_, "SELECT comName FROM tblCompetition LIMIT 1",
+        [&](sqlite3_stmt* st) { name = Text(st, 0); }, error);
+    summary_->setText((name.isEmpty() ? QString("(no name)") : name) + " — " + competition_ +
+                      " — " + QString::number(tasks_.size()) + " tasks");
 }
 
 bool THostWindow::PickTask(const QString& title, int& task_key) {
@@ -223,11 +257,16 @@ bool THostWindow::PickTask(const QString& title, int& task_key) {
         return false;
     }
     QStringList names;
-    for (const THostTask& t : tasks_) names << QString::number(t.key) + ": " + t.name;
+    int offered = 0;
+    for (const THostTask& t : tasks_) {
+        if (t.key == last_task_) offered = static_cast<int>(names.size());
+        names << QString::number(t.key) + ": " + t.name;
+    }
     bool ok = false;
-    QString chosen = QInputDialog::getItem(this, title, "Task:", names, 0, false, &ok);
+    QString chosen = QInputDialog::getItem(this, title, "Task:", names, offered, false, &ok);
     if (!ok) return false;
     task_key = tasks_[static_cast<size_t>(names.indexOf(chosen))].key;
+    last_task_ = task_key;
     return true;
 }
 
@@ -245,10 +284,14 @@ void THostWindow::ScoreTask(int task_key) {
         // The same run as Calcul_formula, with its statistics handed back.
         TFormParams params;
         module_.Calcul_formula_RACE(path.constData(), formula, task_key, DString(""), params);
+        // The best score as the table below lists it: the module's own text
+        // of it is the total before rounding.
+        QString best = ShowResults(task_key);
         statistics_->setText(
             QString("Task %1: %2 results, %3 flying, %4 in goal; best distance %5 km; "
                     "day quality %6; available points %7 (distance %8, speed %9, "
-                    "departure %10, arrival %11); best score %12.")
+                    "departure %10, arrival %11); best score %12 (task totals are rounded "
+                    "to whole points, halves up).")
                 .arg(task_key)
                 .arg(params.NumResults)
                 .arg(params.NumFlying)
@@ -260,16 +303,16 @@ void THostWindow::ScoreTask(int task_key) {
                 .arg(params.AvailSpeed, 0, 'f', 0)
                 .arg(params.AvailDeparture, 0, 'f', 0)
                 .arg(params.AvailArrival, 0, 'f', 0)
-                .arg(QString::fromUtf8(
-                    params.BestScoreText.IsNull() ? "" : params.BestScoreText.Text())));
+                .arg(best.isEmpty() ? QString("none") : best));
     } else {
         module_.Calcul_formula(path.constData(), formula, task_key);
         statistics_->setText(QString("Task %1 scored.").arg(task_key));
+        ShowResults(task_key);
     }
-    ShowResults(task_key);
+    last_task_ = task_key;
 }
 
-void THostWindow::ShowResults(int task_key) {
+QString THostWindow::ShowResults(int task_key) {
     struct TRow {
         int position;
         QStringList cells;
@@ -294,12 +337,15 @@ void THostWindow::ShowResults(int task_key) {
     result_table_->setRowCount(static_cast<int>(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r)
         SetRow(result_table_, static_cast<int>(r), rows[r].cells);
-    result_table_->resizeColumnsToContents();
+    FitColumns(result_table_);
+    return rows.empty() ? QString() : rows.front().cells[4];
 }
 
 void THostWindow::OpenReportDialog(int task_key) {
     QByteArray path = competition_.toUtf8();
     module_.Imprimeix_Task(path.constData(), task_key, 1, 1);
+    // A typed report title is the competition's new name.
+    ShowSummary();
 }
 
 void THostWindow::OpenCompetitionClick() {
@@ -328,11 +374,17 @@ void THostWindow::CompetitionReportClick() { OpenReportDialog(-1); }
 void THostWindow::QuitClick() { close(); }
 
 void THostWindow::NewCompetitionClick() {
+    // A cancelled wizard hands back the file an earlier Finish created (if
+    // any): only a file this run wrote is opened, under a new name or
+    // written again under the same one.
+    std::optional<std::filesystem::file_time_type> before = ModifiedTime(last_created_);
     DString path, message;
     module_.Create_Competition(path, false, message);
-    // After Cancel the wizard hands back the file it created last, if any.
     QString created = QString::fromUtf8(path.IsNull() ? "" : path.Text());
-    if (!created.isEmpty() && QFileInfo(created).isFile()) OpenCompetition(created);
+    if (created.isEmpty() || !QFileInfo(created).isFile()) return;
+    bool finished = created != last_created_ || ModifiedTime(created) != before;
+    last_created_ = created;
+    if (finished) OpenCompetition(created);
 }
 
 void THostWindow::EditCompetitionClick() {

@@ -5,7 +5,8 @@
 // hostwindow.cpp): each names its menu, its text, the entry point it needs
 // and the handler it runs. A new menu entry is one row and one handler.
 // An action whose entry point the module lacks is disabled; one that needs
-// an open competition is enabled once a file is open.
+// an open competition is enabled once a file is open, one that needs tasks
+// once the open file has some.
 //
 // Thread rules: GUI thread only; every call into the module runs here.
 #pragma once
@@ -48,27 +49,38 @@ public:
     void OpenReportDialog(int task_key);
 
     // One menu entry: needs names an entry point of the module (empty: none);
-    // needs_competition disables it until a file is open.
+    // the entry is on once the open file has what needs_in_file asks for.
+    enum class TFileNeed { kNothing, kCompetition, kTasks };
     struct THostAction {
         QString menu;
         QString text;
         QString needs;
-        bool needs_competition;
+        TFileNeed needs_in_file;
         void (THostWindow::*run)();
     };
+
+    // The task Task → Score… and Reports → Task report… offer first: the
+    // one last scored or reported, else the first.
+    int LastTask() const { return last_task_; }
 
 private:
     static const std::vector<THostAction>& Actions();
     void BuildMenus();
     void UpdateActions();
-    void ShowResults(int task_key);
+    // The competition's name, file and tasks, read again from the file (the
+    // report dialog's title renames the competition).
+    void ShowSummary();
+    // Lists the results of task_key; returns the best score as the table
+    // shows it (empty without results).
+    QString ShowResults(int task_key);
     // Asks for a task of the open file; false when the user cancels.
     bool PickTask(const QString& title, int& task_key);
     bool EntryPointPresent(const QString& name) const;
 
     void OpenCompetitionClick();
     // Competition → New…: the module's wizard in new mode; opens the file it
-    // created. Competition → Edit…: the wizard in edit mode on the open file.
+    // created, and nothing when it was cancelled. Competition → Edit…: the
+    // wizard in edit mode on the open file.
     void NewCompetitionClick();
     void EditCompetitionClick();
     void ScoreClick();
@@ -79,6 +91,9 @@ private:
     TModuleBinding& module_;
     QString competition_;
     std::vector<THostTask> tasks_;
+    int last_task_ = 0;
+    // The file the last Competition → New… handed back.
+    QString last_created_;
     std::vector<std::pair<QAction*, THostAction>> actions_;
     QLabel* summary_;
     QTableWidget* task_table_;

@@ -1,5 +1,6 @@
-// Pictures of the preview window showing a task page of the demo
-// competition, and of the styles editor opened from it.
+// Pictures of the preview window showing a task page and the standings of
+// the demo competition, while a report loads, and of the styles editor
+// opened from it.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 
+#include "reports/competitionreport.h"
 #include "reports/requests.h"
 #include "reports/stylesheet.h"
 #include "reports/taskreport.h"
@@ -58,8 +60,29 @@ void WaitForPage(QWebEngineView* view) {
     QObject::disconnect(connection);
 }
 
-TForm_browser* ShowTaskPage(const TShotContext& context, QString& page) {
-    page = WriteTaskPage(context);
+// Writes the standings beside the competition, as the report dialog does:
+// with the default stylesheet, since the standings write none. Their path,
+// or empty when the job failed.
+QString WriteStandingsPage(const TShotContext& context) {
+    QString page = QFileInfo(context.competition).dir().filePath("Arxiu2.htm");
+    DString database = ToDString(context.competition);
+    DString report = ToDString(page);
+    TDatosPrintCompeti request;
+    request.DatabasePath = database.Text();
+    request.ReportFile = report.Text();
+    request.TaskName = "";
+    QFile::remove(QFileInfo(page).dir().filePath("estils.css"));
+    ProvideStylesheet(ToDString(QFileInfo(page).path()));
+    PreviewMode = true;
+    DString message("");
+    if (!CompetitionReportJob(&request, message, nullptr)) {
+        std::fprintf(stderr, "ventalo-screenshots: %s\n", message.Text());
+        return {};
+    }
+    return page;
+}
+
+TForm_browser* ShowPage(const QString& page) {
     if (page.isEmpty()) return nullptr;
     TForm_browser* window = PreviewWindow(ToDString(QFileInfo(page).path() + "/"), ToDString(page));
     window->Navigate(ToDString(page));
@@ -70,11 +93,39 @@ TForm_browser* ShowTaskPage(const TShotContext& context, QString& page) {
     return window;
 }
 
+TForm_browser* ShowTaskPage(const TShotContext& context, QString& page) {
+    page = WriteTaskPage(context);
+    return ShowPage(page);
+}
+
 VENTALO_SHOT("preview-task-page", [](const TShotContext& context) {
     QString page;
     TForm_browser* window = ShowTaskPage(context, page);
     if (window == nullptr) throw 1;
     bool saved = SaveShot(context, window, "preview-task-page");
+    DestroyPreviewWindow();
+    QFile::remove(page);
+    if (!saved) throw 1;
+});
+
+VENTALO_SHOT("preview-standings", [](const TShotContext& context) {
+    QString page = WriteStandingsPage(context);
+    TForm_browser* window = ShowPage(page);
+    if (window == nullptr) throw 1;
+    bool saved = SaveShot(context, window, "preview-standings");
+    DestroyPreviewWindow();
+    QFile::remove(page);
+    QFile::remove(QFileInfo(page).dir().filePath("estils.css"));
+    if (!saved) throw 1;
+});
+
+// The preview while the next report is made and loads: no earlier page.
+VENTALO_SHOT("preview-loading", [](const TShotContext& context) {
+    QString page;
+    TForm_browser* window = ShowTaskPage(context, page);
+    if (window == nullptr) throw 1;
+    window->Clear();
+    bool saved = SaveShot(context, window, "preview-loading");
     DestroyPreviewWindow();
     QFile::remove(page);
     if (!saved) throw 1;

@@ -1,6 +1,11 @@
 // Pictures of the competition wizard's six steps (editing the demo
-// competition) and of the three formulas' competition parameter dialogs.
+// competition), of its first step for a new competition, and of the three
+// formulas' competition parameter dialogs (the GAP one also as a new
+// competition shows it).
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -21,7 +26,6 @@ void ShootWizardPages(const TShotContext& context) {
         if (auto* catalog = wizard->findChild<QLineEdit*>("EditFileNameCatalog")) {
             if (catalog->text().isEmpty()) catalog->setText("/srv/race/Catalog.mdb");
         }
-        if (auto* name = wizard->findChild<QLineEdit*>("EditFileName")) name->setText("Demo");
         auto* pages = wizard->findChild<QTabWidget*>("PageControl1");
         for (int i = 0; i < 6; ++i) {
             pages->setCurrentIndex(i);
@@ -31,6 +35,28 @@ void ShootWizardPages(const TShotContext& context) {
     });
     DString path = ToDString(context.competition), message;
     Create_Competition(path, true, message);
+}
+
+// A new competition: empty, dated today; its GAP parameters cannot be saved
+// before Finish has made the file.
+void ShootNewCompetition(const TShotContext& context) {
+    QTimer::singleShot(0, [context] {
+        TForm_Create_Competition* wizard = CompetitionWizard();
+        SaveShot(context, wizard, "wizard-new-step1");
+        auto* formula = wizard->findChild<QComboBox*>("ComboBoxformula");
+        formula->setCurrentIndex(formula->findText("GAP"));
+        emit formula->activated(formula->currentIndex());
+        if (auto* settings = wizard->findChild<QPushButton*>("fourmulasettings")) settings->click();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->objectName() == "GAPFrameCompetitionParameters") {
+                SaveShot(context, window, "gap-parameters-new");
+                window->hide();
+            }
+        }
+        wizard->close();
+    });
+    DString path, message;
+    Create_Competition(path, false, message);
 }
 
 void ShootCompetitionParameters(const TShotContext& context, int identifier, const char* name) {
@@ -50,6 +76,7 @@ void ShootCompetitionParameters(const TShotContext& context, int identifier, con
 }  // namespace
 
 VENTALO_SHOT("wizard-steps", ShootWizardPages);
+VENTALO_SHOT("wizard-new", ShootNewCompetition);
 VENTALO_SHOT("gap-parameters",
              [](const TShotContext& c) { ShootCompetitionParameters(c, 1, "gap-parameters"); });
 VENTALO_SHOT("pwc-parameters",
