@@ -2,19 +2,23 @@
 //
 // Times `ventalo score` of one task (200 and 800 pilots), `ventalo report`
 // of the overall standings (200 pilots, 12 and 24 tasks: every task
-// rescored, the totals stored, the page written) and `ventalo --version`,
+// rescored, the totals stored, the page written), `ventalo pilots import`
+// of a list of 500 new pilots into a competition of three tasks and
+// `ventalo --version`,
 // each against bench_floor doing the database work the same job cannot
 // avoid: the same result rows with the same columns read in the form the
 // engine runs the queries in, each row's score columns written through one
 // prepared statement, the pilots' totals summed and written, the standings
 // read, all in one transaction. Runs alternate between the tool and the
-// floor, each on its own copy of the same competition; the best of the
-// rounds counts.
+// floor, each on its own copy of the same competition (an import starts
+// from a fresh copy each time); the best of the rounds counts. The pilot
+// import is measured against bench_pilots_floor, which adds the same rows.
 //
 //   bench_tool [ROUNDS]     (default 15)
 //
-// Targets: score and report within 2 times the floor; 800 pilots within 4.5
-// times 200; 24 tasks within 2.2 times 12. Exit 1 when one is missed.
+// Targets: score and report within 2 times the floor, the import within 3;
+// 800 pilots within 4.5 times 200; 24 tasks within 2.2 times 12. Exit 1
+// when one is missed.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -73,6 +78,10 @@ struct TWork {
     TCommand floor;
     double tool_ms = std::numeric_limits<double>::infinity();
     double floor_ms = std::numeric_limits<double>::infinity();
+    double target = 2;  // the highest ratio to the floor that passes
+    // Run, untimed, before each run of either side: puts back the files a
+    // run changes.
+    std::function<void()> reset = {};
 };
 
 // Two copies of one generated competition: one for the tool, one for the
@@ -90,6 +99,35 @@ std::pair<std::string, std::string> Competition(const fs::path& dir, int pilots,
 }
 
 std::string Rewritten(const DString& sql) { return RewriteRightJoins(sql.Text()); }
+
+// A registration list of `pilots` new pilots (numbers from 1000) as the
+// pilots floor reads it: commas, nothing quoted. Nations, gliders, makers
+// and clubs are partly those of the demo competition, partly new.
+std::string PilotList(const fs::path& dir, int pilots) {
+    const char* nations[] = {"ITA", "SUI", "FRA", "GER", "NOR", "SWE", "USA", "AUS", "KOR", "COL"};
+    const char* makers[] = {"Ozone", "Gin", "Advance", "Niviuk", "Phi", "Flow", "Supair"};
+    const char* clubs[] = {"Club Vol Libre Annecy", "Aeroclub Bassano", "Nordic Soaring",
+                           "Club Andino", "Seoul Paragliding"};
+    const char* teams[] = {"Alpine Eagles", "Thermal Riders", "Fjord Flyers", "Condors"};
+    std::string text =
+        "Number,First name,Last name,Sex,Nation,CIVL ID,Glider,Manufacturer,FAI class,Sponsor,"
+        "Club,Team\n";
+    for (int p = 0; p < pilots; ++p) {
+        text += std::to_string(1000 + p) + ",Pilot" + std::to_string(p) + ",Lastname" +
+                std::to_string(p * 7 % 500) + "," + (p % 6 == 0 ? "F" : "M") + "," +
+                nations[p % 10] + "," + std::to_string(50000 + p) + ",Model " +
+                std::to_string(p % 12) + "," + makers[p % 7] + ",3," +
+                (p % 4 == 0 ? "Sponsor " + std::to_string(p % 5) : "") + "," + clubs[p % 5] + "," +
+                teams[p % 4] + "\n";
+    }
+    fs::path path = dir / ("pilots" + std::to_string(pilots) + ".csv");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    std::fclose(out);
+    return path.string();
+}
 
 }  // namespace
 
@@ -112,6 +150,10 @@ int main(int argc, char** argv) {
     std::string page = (dir / "standings.htm").string();
 
     std::vector<TWork> works;
+    auto timed_run = [](TWork& w, const TCommand& command) {
+        if (w.reset) w.reset();
+        return TimedRun(command);
+    };
     works.push_back({"start-up (--version)", {tool, "--version"}, {floor, "--version"}});
     for (int pilots : {200, 800}) {
         auto [t, f] = Competition(dir, pilots, 1);
@@ -125,17 +167,32 @@ int main(int argc, char** argv) {
                          {tool, "report", t, "--out", page},
                          {floor, "standings", f, rescore_sql, totals_sql, standings_sql}});
     }
+    {
+        auto [t, f] = Competition(dir, 10, 3);
+        std::string pristine = (dir / "pilots-pristine.mdb").string();
+        fs::copy_file(t, pristine, fs::copy_options::overwrite_existing);
+        std::string list = PilotList(dir, 500);
+        TWork w{"pilots import, 500 pilots",
+                {tool, "pilots", "import", t, list},
+                {VENTALO_PILOTS_FLOOR, f, list}};
+        w.target = 3;
+        w.reset = [pristine, t = t, f = f] {
+            fs::copy_file(pristine, t, fs::copy_options::overwrite_existing);
+            fs::copy_file(pristine, f, fs::copy_options::overwrite_existing);
+        };
+        works.push_back(w);
+    }
 
     try {
         // One untimed run each brings the files and programs into the cache.
         for (TWork& w : works) {
-            TimedRun(w.tool);
-            TimedRun(w.floor);
+            timed_run(w, w.tool);
+            timed_run(w, w.floor);
         }
         for (int i = 0; i < rounds; ++i) {
             for (TWork& w : works) {
-                w.tool_ms = std::min(w.tool_ms, TimedRun(w.tool));
-                w.floor_ms = std::min(w.floor_ms, TimedRun(w.floor));
+                w.tool_ms = std::min(w.tool_ms, timed_run(w, w.tool));
+                w.floor_ms = std::min(w.floor_ms, timed_run(w, w.floor));
             }
         }
     } catch (const std::exception& e) {
@@ -154,7 +211,7 @@ int main(int argc, char** argv) {
         double ratio = w.tool_ms / w.floor_ms;
         bool targeted = w.name.rfind("start-up", 0) != 0;
         std::printf("  %-32s %9.2f %9.2f %7.2f", w.name.c_str(), w.tool_ms, w.floor_ms, ratio);
-        if (targeted) std::printf("  (target <= 2: %s)", verdict(ratio, 2));
+        if (targeted) std::printf("  (target <= %g: %s)", w.target, verdict(ratio, w.target));
         std::printf("\n");
     }
     double pilots_growth = works[2].tool_ms / works[1].tool_ms;

@@ -140,6 +140,12 @@ CommandRun RunCommand(const std::string& command_line, const std::string& err_fi
 
 }  // namespace testing_support
 
+std::string testing_support::Dump(const std::string& path) {
+    std::string dump = CommandOutput("sqlite3 -readonly '" + path + "' .dump");
+    EXPECT_NE(dump.find("CREATE TABLE tblPilot"), std::string::npos) << "cannot dump " << path;
+    return dump;
+}
+
 std::string testing_support::CommandOutput(const std::string& command) {
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {

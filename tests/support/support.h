@@ -92,6 +92,10 @@ CommandRun RunCommand(const std::string& command_line, const std::string& err_fi
 // test on an error.
 std::string Sql(const std::string& path, const std::string& sql);
 
+// The SQLite file at path as SQL text (the sqlite3 program's .dump): two
+// dumps are equal exactly when the files hold the same schema and rows.
+std::string Dump(const std::string& path);
+
 std::string ReadFile(const std::string& path);
 // The standard output of a shell command.
 std::string CommandOutput(const std::string& command);

@@ -7,6 +7,8 @@ int RunPublish(const TArgs& args);
 int RunUpgrade(const TArgs& args);
 int RunTask(const TArgs& args);
 int RunWaypoints(const TArgs& args);
+int RunPilots(const TArgs& args);
+int RunResult(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -55,6 +57,19 @@ const std::vector<TCommand>& Commands() {
          "Adds the turnpoints of a SeeYou .cup or GPX file (a known name is moved to\n"
          "      the file's position and the tasks using it measured again).",
          RunWaypoints},
+        {"pilots", "import FILE PILOTS.csv | export FILE OUT.csv",
+         "import: puts a registration list (CSV, comma or semicolon, UTF-8) into FILE:\n"
+         "      new pilots are added, a number FILE holds already updates that pilot, and\n"
+         "      every pilot gets a result row in every task; a list with a bad row is\n"
+         "      refused whole. export: writes FILE's pilots as such a list to OUT.csv.",
+         RunPilots},
+        {"result",
+         "FILE TASK PILOT [--status ABS|DNF|LO|GOAL] [--distance KM] [--start HH:MM:SS]\n"
+         "        [--es HH:MM:SS] [--penalty POINTS] [--comment TEXT]",
+         "Enters the result of pilot number PILOT in task TASK by hand (no tracklog, a\n"
+         "      protest, a penalty); what is not given stays. Times are the task day's\n"
+         "      local times; a pilot in goal flew the task's distance.",
+         RunResult},
     };
     return commands;
 }
