@@ -14,6 +14,14 @@
 PRAGMA foreign_keys = OFF;
 BEGIN;
 
+-- Course columns (nullable; `ventalo upgrade` adds them to older files):
+-- comUTCOffset, the competition's local time minus UTC in minutes; the
+-- turnpoints' trnLatitude, trnLongitude (WGS84 decimal degrees) and
+-- trnAltitude (m); per task turnpoint ttpRadius (m) and ttpRole ('TAKEOFF',
+-- 'SSS', 'TP', 'ESS' or 'GOAL'); per task tasStartDirection ('EXIT' or
+-- 'ENTER'), tasStartGates (the gates as local times 'HH:MM:SS HH:MM:SS ...',
+-- the first is tasSSOpen), tasTakeoffOpen, tasTakeoffClose and tasDeadline
+-- (date-times), tasGoalType ('CYLINDER' or 'LINE') and tasGoalLineLength (m).
 CREATE TABLE tblCompetition (
     comPk INTEGER PRIMARY KEY,
     comName TEXT,
@@ -45,7 +53,8 @@ CREATE TABLE tblCompetition (
     attPk1 INTEGER,
     attPk2 INTEGER,
     attPk3 INTEGER,
-    attPk4 INTEGER
+    attPk4 INTEGER,
+    comUTCOffset INTEGER
 );
 
 CREATE TABLE tblNation (
@@ -124,7 +133,14 @@ CREATE TABLE tblTask (
     tasPilotsTotal INTEGER,
     tasPilotsGoal INTEGER,
     tasPilotsES INTEGER,
-    tasPilotsLO INTEGER
+    tasPilotsLO INTEGER,
+    tasStartDirection TEXT,
+    tasStartGates TEXT,
+    tasTakeoffOpen REAL,
+    tasTakeoffClose REAL,
+    tasDeadline REAL,
+    tasGoalType TEXT,
+    tasGoalLineLength REAL
 );
 
 CREATE TABLE tblGeoDate (
@@ -186,7 +202,10 @@ CREATE INDEX idxResultPilotTask ON tblResult (pilPk, tasPk);
 CREATE TABLE tblTurnpoint (
     trnPk INTEGER PRIMARY KEY,
     trnID TEXT,
-    trnName TEXT
+    trnName TEXT,
+    trnLatitude REAL,
+    trnLongitude REAL,
+    trnAltitude REAL
 );
 
 CREATE TABLE tblTaskTurnpoint (
@@ -197,7 +216,9 @@ CREATE TABLE tblTaskTurnpoint (
     ttpNrText TEXT,
     ttpTimeGateType TEXT,
     ttpDistanceDiff REAL,
-    ttpDistanceTotal REAL
+    ttpDistanceTotal REAL,
+    ttpRadius REAL,
+    ttpRole TEXT
 );
 CREATE INDEX idxTaskTurnpointTask ON tblTaskTurnpoint (tasPk, ttpNr);
 

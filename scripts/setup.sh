@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin qt6-qpa-plugins
   fonts-dejavu-core poppler-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgeographiclib-dev nlohmann-json3-dev libexpat1-dev
   locales
 )
 

@@ -4,6 +4,9 @@ int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
 int RunReport(const TArgs& args);
 int RunPublish(const TArgs& args);
+int RunUpgrade(const TArgs& args);
+int RunTask(const TArgs& args);
+int RunWaypoints(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -29,6 +32,29 @@ const std::vector<TCommand>& Commands() {
          "      write is replaced only with --force. --pdf also writes a PDF beside\n"
          "      every page (no display needed).",
          RunPublish},
+        {"upgrade", "FILE [--utc-offset +HH:MM]",
+         "Adds the course columns a competition file lacks (one transaction) and says\n"
+         "      which; --utc-offset sets the competition's local time minus UTC.",
+         RunUpgrade},
+        {"task",
+         "import FILE TASKFILE [--task KEY] [--date YYYY-MM-DD] [--name TEXT] [--utc-offset "
+         "+HH:MM]\n"
+         "        | export FILE KEY OUT.xctsk [--qr] | show FILE KEY\n"
+         "        | set FILE KEY|new --turnpoint NAME:RADIUS[:ROLE]... --start HH:MM[:SS]\n"
+         "          [--gates N --gate-interval MIN] [--start-enter] [--elapsed]\n"
+         "          [--es-close HH:MM] [--deadline HH:MM] [--goal-line METRES] [--name TEXT]\n"
+         "          [--date YYYY-MM-DD] [--utc-offset +HH:MM]",
+         "Courses: import reads an XCTrack task file (.xctsk or its XCTSK: QR text) into\n"
+         "      a new task (or task KEY) with a result row for every pilot; export writes\n"
+         "      one (--qr: the QR text); show prints the course; set builds it from\n"
+         "      turnpoint names (roles TAKEOFF, SSS, TP, ESS, GOAL; by default the first\n"
+         "      is the take-off, the last goal). Times are the task day's local times.\n"
+         "      Prints the task's key, optimised legs and length.",
+         RunTask},
+        {"waypoints", "import FILE WAYPOINTS",
+         "Adds the turnpoints of a SeeYou .cup or GPX file (a known name is moved to\n"
+         "      the file's position and the tasks using it measured again).",
+         RunWaypoints},
     };
     return commands;
 }

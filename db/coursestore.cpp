@@ -1,0 +1,454 @@
+#include "db/coursestore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/exception.h"
+#include "course/geodesy.h"
+
+namespace {
+
+using course::Course;
+using course::Role;
+using course::TaskTurnpoint;
+
+struct TCourseColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+
+// The course columns; data/schema.sql holds the same.
+constexpr TCourseColumn kCourseColumns[] = {
+    {"tblCompetition", "comUTCOffset", "INTEGER"},
+    {"tblTurnpoint", "trnLatitude", "REAL"},
+    {"tblTurnpoint", "trnLongitude", "REAL"},
+    {"tblTurnpoint", "trnAltitude", "REAL"},
+    {"tblTask", "tasStartDirection", "TEXT"},
+    {"tblTask", "tasStartGates", "TEXT"},
+    {"tblTask", "tasTakeoffOpen", "REAL"},
+    {"tblTask", "tasTakeoffClose", "REAL"},
+    {"tblTask", "tasDeadline", "REAL"},
+    {"tblTask", "tasGoalType", "TEXT"},
+    {"tblTask", "tasGoalLineLength", "REAL"},
+    {"tblTaskTurnpoint", "ttpRadius", "REAL"},
+    {"tblTaskTurnpoint", "ttpRole", "TEXT"},
+};
+
+TDbValue I(int64_t v) { return TDbValue::Integer(v); }
+TDbValue R(double v) { return TDbValue::Real(v); }
+TDbValue T(const std::string& v) { return TDbValue::Text(v); }
+TDbValue N() { return TDbValue::Null(); }
+
+// A transaction rolled back unless committed.
+class TWriting {
+public:
+    explicit TWriting(TConnectionBackend& db) : db_(db) { db_.BeginTransaction(); }
+    ~TWriting() {
+        if (!done_) {
+            try {
+                db_.Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void Commit() {
+        db_.Commit();
+        done_ = true;
+    }
+
+private:
+    TConnectionBackend& db_;
+    bool done_ = false;
+};
+
+struct TRows {
+    TDbRows rows;
+    int Col(const char* name) const {
+        for (size_t i = 0; i < rows.columns.size(); ++i) {
+            if (LowerName(rows.columns[i].name) == LowerName(name)) return static_cast<int>(i);
+        }
+        throw Exception(DString("No column ") << name << " in a course query");
+    }
+    const TDbCell& At(int row, const char* name) const {
+        return rows
+            .cells[static_cast<size_t>(row) * rows.columns.size() + static_cast<size_t>(Col(name))];
+    }
+    double Real(int row, const char* name) const {
+        const TDbCell& c = At(row, name);
+        return c.kind == TDbValue::Kind::kInteger ? static_cast<double>(c.integer) : c.real;
+    }
+    std::string Text(int row, const char* name) const { return std::string(At(row, name).Text()); }
+    bool Null(int row, const char* name) const { return At(row, name).IsNull(); }
+};
+
+TRows Select(TConnectionBackend& db, const char* sql, const std::vector<TDbValue>& params) {
+    TRows r;
+    db.Query(DString(sql), params, r.rows);
+    return r;
+}
+
+std::string Lower(std::string s) { return LowerName(s); }
+
+// Local seconds of a day as a date-time of that day, and back.
+double DayFraction(TDateTime day, course::LocalSeconds s) { return std::floor(day) + s / 86400.0; }
+course::LocalSeconds LocalOf(TDateTime day, double value) {
+    double base = std::floor(day) > 0 ? std::floor(day) : std::floor(value);
+    return static_cast<course::LocalSeconds>(std::lround((value - base) * 86400));
+}
+
+std::string Clock(course::LocalSeconds t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+    return text;
+}
+
+std::string GatesText(const std::vector<course::LocalSeconds>& gates) {
+    std::string text;
+    for (course::LocalSeconds g : gates) text += (text.empty() ? "" : " ") + Clock(g);
+    return text;
+}
+
+std::vector<course::LocalSeconds> GatesFrom(const std::string& text) {
+    std::vector<course::LocalSeconds> gates;
+    int h, m, s, used;
+    const char* p = text.c_str();
+    while (std::sscanf(p, " %d:%d:%d%n", &h, &m, &s, &used) == 3) {
+        gates.push_back(h * 3600 + m * 60 + s);
+        p += used;
+    }
+    return gates;
+}
+
+// The labels the task report shows for each turnpoint, and its gate kind.
+std::string Label(const Course& c, size_t i, int& turnpoint_number) {
+    switch (c.turnpoints[i].role) {
+        case Role::Takeoff:
+            return "TO";
+        case Role::StartOfSpeedSection:
+            return "SS";
+        case Role::EndOfSpeedSection:
+            return "ES";
+        case Role::Goal:
+            return "GOAL";
+        case Role::Turnpoint:
+            break;
+    }
+    return "TP" + std::to_string(++turnpoint_number);
+}
+
+// The turnpoint row for a course's turnpoint: one of that name at the same
+// place (within a metre), else a new row.
+int64_t TurnpointKey(TConnectionBackend& db, const course::Turnpoint& tp) {
+    TRows found =
+        Select(db,
+               "SELECT trnPk, trnLatitude, trnLongitude FROM tblTurnpoint WHERE trnID = ? "
+               "ORDER BY trnPk",
+               {T(tp.name)});
+    for (int r = 0; r < found.rows.rowCount; ++r) {
+        if (found.Null(r, "trnLatitude") || found.Null(r, "trnLongitude")) continue;
+        course::LatLon at{found.Real(r, "trnLatitude"), found.Real(r, "trnLongitude")};
+        if (course::Distance(at, tp.position) < 1) return found.At(r, "trnPk").integer;
+    }
+    db.Execute(
+        "INSERT INTO tblTurnpoint (trnID, trnName, trnLatitude, trnLongitude, trnAltitude) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {T(tp.name), T(tp.description.empty() ? tp.name : tp.description), R(tp.position.lat),
+         R(tp.position.lon), R(tp.altitude)});
+    return db.LastInsertId();
+}
+
+course::Route WriteCourseRows(TConnectionBackend& db, int key, TDateTime day, const Course& c) {
+    course::Route route = course::OptimisedRoute(c);
+    db.Execute("DELETE FROM tblTaskTurnpoint WHERE tasPk = ?", {I(key)});
+    int tp_number = 0;
+    for (size_t i = 0; i < c.turnpoints.size(); ++i) {
+        const TaskTurnpoint& tp = c.turnpoints[i];
+        std::string label = Label(c, i, tp_number);
+        std::string gate = label == "SS" || label == "ES" ? label : "";
+        db.Execute(
+            "INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpNrText, ttpTimeGateType, "
+            "ttpDistanceDiff, ttpDistanceTotal, ttpRadius, ttpRole) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "?, ?)",
+            {I(key), I(TurnpointKey(db, tp.turnpoint)), I(static_cast<int64_t>(i) + 1), T(label),
+             T(gate), R(route.legs[i] / 1000), R(route.totals[i] / 1000), R(tp.radius),
+             T(course::RoleText(tp.role))});
+    }
+    auto time = [&](const std::optional<course::LocalSeconds>& t) {
+        return t ? R(DayFraction(day, *t)) : N();
+    };
+    bool elapsed = c.type == course::SpeedSectionType::ElapsedTime;
+    bool timed = !c.startGates.empty();
+    db.Execute(
+        "UPDATE tblTask SET tasDistance = ?, tasSSDistance = ?, tasSSOpen = ?, tasSSClose = ?, "
+        "tasESClose = ?, tasStartGates = ?, tasStartDirection = ?, tasTakeoffOpen = ?, "
+        "tasTakeoffClose = ?, tasDeadline = ?, tasGoalType = ?, tasGoalLineLength = ?, "
+        "tasTaskType = ?, tasStartType = ?, tasNeedsComputing = 1 WHERE tasPk = ?",
+        {R(route.distance / 1000), R(route.speedSectionDistance / 1000),
+         timed ? R(DayFraction(day, c.startGates.front())) : N(), time(c.startClose),
+         time(c.esClose), T(GatesText(c.startGates)),
+         T(c.startDirection == course::StartDirection::Exit ? "EXIT" : "ENTER"),
+         time(c.takeoffOpen), time(c.takeoffClose), time(c.deadline),
+         T(c.goalType == course::GoalType::Line ? "LINE" : "CYLINDER"),
+         c.goalType == course::GoalType::Line ? R(c.goalLineLength) : N(),
+         T(elapsed ? "ELAPSED" : "RACE"), T(elapsed ? "ELAPSED" : "RACE"), I(key)});
+    return route;
+}
+
+}  // namespace
+
+std::vector<std::string> MissingCourseColumns(TConnectionBackend& db) {
+    std::vector<std::string> missing;
+    db.ForgetTableInfo();
+    for (const TCourseColumn& c : kCourseColumns) {
+        const TDbTableInfo* info = db.TableInfo(c.table);
+        if (info == nullptr)
+            throw Exception(DString("The competition file has no table ") << c.table);
+        if (!info->columnIndex.count(LowerName(c.column))) {
+            missing.push_back(std::string(c.table) + "." + c.column);
+        }
+    }
+    return missing;
+}
+
+std::vector<std::string> UpgradeCourseColumns(TConnectionBackend& db) {
+    std::vector<std::string> missing = MissingCourseColumns(db);
+    if (missing.empty()) return missing;
+    TWriting writing(db);
+    for (const TCourseColumn& c : kCourseColumns) {
+        std::string name = std::string(c.table) + "." + c.column;
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) continue;
+        // Names and types are the constants above, never outside text.
+        db.Execute("ALTER TABLE " + QuoteIdentifier(c.table) + " ADD COLUMN " +
+                       QuoteIdentifier(c.column) + " " + c.type,
+                   {});
+    }
+    writing.Commit();
+    db.ForgetTableInfo();
+    return missing;
+}
+
+void RequireCourseColumns(TConnectionBackend& db, const std::string& file) {
+    std::vector<std::string> missing = MissingCourseColumns(db);
+    if (missing.empty()) return;
+    throw Exception(DString("The competition file ")
+                    << file.c_str() << " has no course columns (" << missing.front().c_str()
+                    << (missing.size() > 1 ? " and more" : "") << "): run ventalo upgrade "
+                    << file.c_str());
+}
+
+int ReadUtcOffset(TConnectionBackend& db) {
+    TRows r = Select(db, "SELECT comUTCOffset FROM tblCompetition ORDER BY comPk LIMIT 1", {});
+    if (r.rows.rowCount == 0 || r.Null(0, "comUTCOffset")) return 0;
+    return static_cast<int>(std::lround(r.Real(0, "comUTCOffset")));
+}
+
+void WriteUtcOffset(TConnectionBackend& db, int minutes) {
+    if (minutes < -14 * 60 || minutes > 14 * 60) {
+        throw Exception("The UTC offset must be between -14:00 and +14:00");
+    }
+    TWriting writing(db);
+    db.Execute(
+        "UPDATE tblCompetition SET comUTCOffset = ? WHERE comPk = (SELECT min(comPk) FROM "
+        "tblCompetition)",
+        {I(minutes)});
+    writing.Commit();
+}
+
+std::optional<course::Turnpoint> FindTurnpoint(TConnectionBackend& db, const std::string& name) {
+    TRows r =
+        Select(db,
+               "SELECT trnID, trnName, trnLatitude, trnLongitude, trnAltitude FROM tblTurnpoint "
+               "WHERE lower(trnID) = ? OR (trnID IS NULL AND lower(trnName) = ?) "
+               "OR lower(trnName) = ? ORDER BY (lower(trnID) = ?) DESC, trnPk",
+               {T(Lower(name)), T(Lower(name)), T(Lower(name)), T(Lower(name))});
+    for (int i = 0; i < r.rows.rowCount; ++i) {
+        if (r.Null(i, "trnLatitude") || r.Null(i, "trnLongitude")) continue;
+        course::Turnpoint tp;
+        tp.name = r.Text(i, "trnID").empty() ? r.Text(i, "trnName") : r.Text(i, "trnID");
+        tp.description = r.Text(i, "trnName") == tp.name ? "" : r.Text(i, "trnName");
+        tp.position = {r.Real(i, "trnLatitude"), r.Real(i, "trnLongitude")};
+        tp.altitude = r.Null(i, "trnAltitude") ? 0 : r.Real(i, "trnAltitude");
+        return tp;
+    }
+    return std::nullopt;
+}
+
+TStoredTask ReadStoredTask(TConnectionBackend& db, int key) {
+    TRows task = Select(db, "SELECT * FROM tblTask WHERE tasPk = ?", {I(key)});
+    if (task.rows.rowCount == 0)
+        throw Exception(DString("The competition file has no task ") << key);
+    TStoredTask out;
+    out.key = key;
+    out.name = task.Text(0, "tasName");
+    out.date = task.Null(0, "tasDate") ? 0 : task.Real(0, "tasDate");
+    Course& c = out.course;
+    c.utcOffsetMinutes = ReadUtcOffset(db);
+    TRows tps =
+        Select(db,
+               "SELECT t.ttpNr, t.ttpRadius, t.ttpRole, p.trnID, p.trnName, p.trnLatitude, "
+               "p.trnLongitude, p.trnAltitude FROM tblTaskTurnpoint t LEFT JOIN tblTurnpoint p "
+               "ON p.trnPk = t.trnPk WHERE t.tasPk = ? ORDER BY t.ttpNr",
+               {I(key)});
+    for (int i = 0; i < tps.rows.rowCount; ++i) {
+        TaskTurnpoint tp;
+        tp.turnpoint.name =
+            tps.Text(i, "trnID").empty() ? tps.Text(i, "trnName") : tps.Text(i, "trnID");
+        tp.turnpoint.description =
+            tps.Text(i, "trnName") == tp.turnpoint.name ? "" : tps.Text(i, "trnName");
+        if (tps.Null(i, "trnLatitude") || tps.Null(i, "trnLongitude")) {
+            throw Exception(DString("Turnpoint ") << tp.turnpoint.name.c_str() << " of task " << key
+                                                  << " has no coordinates");
+        }
+        tp.turnpoint.position = {tps.Real(i, "trnLatitude"), tps.Real(i, "trnLongitude")};
+        tp.turnpoint.altitude = tps.Null(i, "trnAltitude") ? 0 : tps.Real(i, "trnAltitude");
+        tp.radius = tps.Null(i, "ttpRadius") ? 0 : tps.Real(i, "ttpRadius");
+        std::optional<Role> role = course::RoleFromText(tps.Text(i, "ttpRole"));
+        tp.role = role ? *role : Role::Turnpoint;
+        c.turnpoints.push_back(tp);
+    }
+    auto local = [&](const char* column) -> std::optional<course::LocalSeconds> {
+        if (task.Null(0, column) || task.Real(0, column) == 0) return std::nullopt;
+        return LocalOf(out.date, task.Real(0, column));
+    };
+    c.startGates = GatesFrom(task.Text(0, "tasStartGates"));
+    if (c.startGates.empty() && local("tasSSOpen")) c.startGates = {*local("tasSSOpen")};
+    c.startClose = local("tasSSClose");
+    c.esClose = local("tasESClose");
+    c.deadline = local("tasDeadline");
+    c.takeoffOpen = local("tasTakeoffOpen");
+    c.takeoffClose = local("tasTakeoffClose");
+    c.startDirection = task.Text(0, "tasStartDirection") == "EXIT" ? course::StartDirection::Exit
+                                                                   : course::StartDirection::Enter;
+    c.type = task.Text(0, "tasStartType") == "ELAPSED" ? course::SpeedSectionType::ElapsedTime
+                                                       : course::SpeedSectionType::Race;
+    if (task.Text(0, "tasGoalType") == "LINE") {
+        c.goalType = course::GoalType::Line;
+        c.goalLineLength = task.Real(0, "tasGoalLineLength");
+    }
+    return out;
+}
+
+TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
+    std::string fault = course::CourseFault(task.course);
+    if (!fault.empty()) throw Exception(DString("The course is not sound: ") << fault.c_str());
+    TWriting writing(db);
+    TTaskWritten out;
+    TDateTime day = 0;
+    if (task.key == 0) {
+        if (task.date) {
+            day = std::floor(*task.date);
+        } else {
+            TRows d =
+                Select(db,
+                       "SELECT (SELECT max(tasDate) + 1 FROM tblTask) AS next, "
+                       "(SELECT comDateFrom FROM tblCompetition ORDER BY comPk LIMIT 1) AS first",
+                       {});
+            if (!d.Null(0, "next"))
+                day = std::floor(d.Real(0, "next"));
+            else if (!d.Null(0, "first"))
+                day = std::floor(d.Real(0, "first"));
+            else
+                throw Exception("The competition has no dates: give the task's --date");
+        }
+        db.Execute(
+            "INSERT INTO tblTask (tasName, tasDate, tasResultsType, tasPositionType) VALUES (?, ?, "
+            "'GOAL', 'CIR')",
+            {T(""), R(day)});
+        out.key = static_cast<int>(db.LastInsertId());
+        out.name = task.name ? *task.name : "Task " + std::to_string(out.key);
+        db.Execute("UPDATE tblTask SET tasName = ? WHERE tasPk = ?", {T(out.name), I(out.key)});
+    } else {
+        TRows t = Select(db, "SELECT tasName, tasDate FROM tblTask WHERE tasPk = ?", {I(task.key)});
+        if (t.rows.rowCount == 0)
+            throw Exception(DString("The competition file has no task ") << task.key);
+        out.key = task.key;
+        out.name = task.name ? *task.name : t.Text(0, "tasName");
+        day =
+            task.date ? std::floor(*task.date) : (t.Null(0, "tasDate") ? 0 : t.Real(0, "tasDate"));
+        db.Execute("UPDATE tblTask SET tasName = ?, tasDate = ? WHERE tasPk = ?",
+                   {T(out.name), R(std::floor(day)), I(out.key)});
+    }
+    out.route = WriteCourseRows(db, out.key, day, task.course);
+    out.resultsAdded = static_cast<int>(db.Execute(
+        "INSERT INTO tblResult (pilPk, tasPk, resStatus) SELECT pilPk, ?, 'NYP' FROM tblPilot "
+        "WHERE pilPk NOT IN (SELECT pilPk FROM tblResult WHERE tasPk = ? AND pilPk IS NOT NULL) "
+        "ORDER BY pilPk",
+        {I(out.key), I(out.key)}));
+    db.Execute(
+        "UPDATE tblTask SET tasPilotsTotal = (SELECT count(*) FROM tblResult WHERE tasPk = ?) "
+        "WHERE tasPk = ?",
+        {I(out.key), I(out.key)});
+    writing.Commit();
+    return out;
+}
+
+TWaypointImport ImportWaypoints(TConnectionBackend& db,
+                                const std::vector<course::Turnpoint>& points) {
+    TWaypointImport out;
+    TWriting writing(db);
+    std::vector<int64_t> moved;
+    for (const course::Turnpoint& p : points) {
+        TRows found = Select(db,
+                             "SELECT trnPk, trnLatitude, trnLongitude FROM tblTurnpoint WHERE "
+                             "lower(trnID) = ? ORDER BY trnPk",
+                             {T(Lower(p.name))});
+        std::string long_name = p.description.empty() ? p.name : p.description;
+        if (found.rows.rowCount == 0) {
+            db.Execute(
+                "INSERT INTO tblTurnpoint (trnID, trnName, trnLatitude, trnLongitude, trnAltitude) "
+                "VALUES (?, ?, ?, ?, ?)",
+                {T(p.name), T(long_name), R(p.position.lat), R(p.position.lon), R(p.altitude)});
+            ++out.added;
+            continue;
+        }
+        for (int r = 0; r < found.rows.rowCount; ++r) {
+            int64_t key = found.At(r, "trnPk").integer;
+            bool placed = !found.Null(r, "trnLatitude") && !found.Null(r, "trnLongitude");
+            if (!placed ||
+                course::Distance({found.Real(r, "trnLatitude"), found.Real(r, "trnLongitude")},
+                                 p.position) >= 0.001) {
+                moved.push_back(key);
+            }
+            db.Execute(
+                "UPDATE tblTurnpoint SET trnName = ?, trnLatitude = ?, trnLongitude = ?, "
+                "trnAltitude = ? WHERE trnPk = ?",
+                {T(long_name), R(p.position.lat), R(p.position.lon), R(p.altitude), I(key)});
+        }
+        ++out.updated;
+    }
+    // A moved turnpoint changes the distances of the tasks that use it.
+    for (int64_t key : moved) {
+        TRows tasks =
+            Select(db, "SELECT DISTINCT tasPk FROM tblTaskTurnpoint WHERE trnPk = ?", {I(key)});
+        for (int r = 0; r < tasks.rows.rowCount; ++r) {
+            int task = static_cast<int>(tasks.At(r, "tasPk").integer);
+            if (std::find(out.remeasuredTasks.begin(), out.remeasuredTasks.end(), task) ==
+                out.remeasuredTasks.end()) {
+                out.remeasuredTasks.push_back(task);
+            }
+        }
+    }
+    std::sort(out.remeasuredTasks.begin(), out.remeasuredTasks.end());
+    for (int task : out.remeasuredTasks) {
+        TStoredTask stored = ReadStoredTask(db, task);
+        if (!course::CourseFault(stored.course).empty()) continue;
+        course::Route route = course::OptimisedRoute(stored.course);
+        TRows ttp = Select(db, "SELECT ttpPk FROM tblTaskTurnpoint WHERE tasPk = ? ORDER BY ttpNr",
+                           {I(task)});
+        for (int r = 0; r < ttp.rows.rowCount && static_cast<size_t>(r) < route.legs.size(); ++r) {
+            db.Execute(
+                "UPDATE tblTaskTurnpoint SET ttpDistanceDiff = ?, ttpDistanceTotal = ? WHERE ttpPk "
+                "= ?",
+                {R(route.legs[r] / 1000), R(route.totals[r] / 1000),
+                 I(ttp.At(r, "ttpPk").integer)});
+        }
+        db.Execute(
+            "UPDATE tblTask SET tasDistance = ?, tasSSDistance = ?, tasNeedsComputing = 1 WHERE "
+            "tasPk = ?",
+            {R(route.distance / 1000), R(route.speedSectionDistance / 1000), I(task)});
+    }
+    writing.Commit();
+    return out;
+}

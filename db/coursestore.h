@@ -1,0 +1,76 @@
+// Courses in the competition file: the columns a course needs beyond the
+// RACE tables (all nullable, added by `ventalo upgrade`), and reading and
+// writing turnpoints, courses and the competition's UTC offset.
+//
+// Every write runs in one transaction on the connection it is given and
+// binds every value as a parameter; a failure rolls it back. Functions that
+// need the course columns throw Exception("... run ventalo upgrade FILE")
+// when the file lacks them: they are never added silently.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ttemps.h"
+#include "course/course.h"
+#include "course/optimiser.h"
+#include "db/backend.h"
+
+// "table.column" of each course column the file lacks, in schema order.
+std::vector<std::string> MissingCourseColumns(TConnectionBackend& db);
+
+// Adds the missing course columns in one transaction; returns them.
+std::vector<std::string> UpgradeCourseColumns(TConnectionBackend& db);
+
+// Throws unless the file has every course column; file names the file in
+// the message.
+void RequireCourseColumns(TConnectionBackend& db, const std::string& file);
+
+// The competition's UTC offset in minutes (0 when unset).
+int ReadUtcOffset(TConnectionBackend& db);
+void WriteUtcOffset(TConnectionBackend& db, int minutes);
+
+// Waypoints: a new name is added, a known one (trnID) moved to the file's
+// position; the tasks that use a moved turnpoint get their distances again.
+struct TWaypointImport {
+    int added = 0;
+    int updated = 0;
+    std::vector<int> remeasuredTasks;
+};
+TWaypointImport ImportWaypoints(TConnectionBackend& db,
+                                const std::vector<course::Turnpoint>& points);
+
+// A turnpoint of the file by its name (trnID, else trnName; case does not
+// matter); nullopt when there is none or it has no coordinates.
+std::optional<course::Turnpoint> FindTurnpoint(TConnectionBackend& db, const std::string& name);
+
+struct TStoredTask {
+    int key = 0;
+    std::string name;
+    TDateTime date = 0;
+    course::Course course;
+};
+
+// The task with its course; throws when there is no such task or its
+// course has no coordinates.
+TStoredTask ReadStoredTask(TConnectionBackend& db, int key);
+
+struct TTaskWrite {
+    int key = 0;  // 0: a new task
+    std::optional<std::string> name;
+    std::optional<TDateTime> date;  // the day (whole days)
+    course::Course course;
+};
+struct TTaskWritten {
+    int key = 0;
+    std::string name;
+    course::Route route;
+    int resultsAdded = 0;
+};
+
+// Creates the task (or replaces the course of task `key`): its turnpoints,
+// the optimised distances (tasDistance, tasSSDistance, ttpDistanceDiff and
+// ttpDistanceTotal in km), the times as day fractions of the task's day, and
+// a result row for every pilot that lacks one. One transaction.
+TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task);

@@ -1,0 +1,168 @@
+// The course commands on real files: upgrade, waypoints import, task set,
+// task import, show and export, run as the built tool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::Sql;
+using testing_support::WriteFile;
+
+const char* kWaypoints =
+    "name,code,country,lat,lon,elev,style\n"
+    "\"Meduno launch\",LAUNCH,IT,4613.086N,01247.406E,1200m,1\n"
+    "\"Start\",B01,IT,4615.000N,01245.000E,900m,1\n"
+    "\"Spilimbergo\",B07,IT,4607.000N,01253.000E,130m,1\n"
+    "\"Landing\",GOAL,IT,4610.000N,01300.000E,100m,1\n";
+
+const char* kTask = R"({"taskType": "CLASSIC", "version": 1, "turnpoints": [
+ {"type": "TAKEOFF", "radius": 400, "waypoint": {"name": "LAUNCH", "lat": 46.2181, "lon": 12.7901, "altSmoothed": 1200}},
+ {"type": "SSS", "radius": 3000, "waypoint": {"name": "B01", "lat": 46.25, "lon": 12.75, "altSmoothed": 900}},
+ {"radius": 1000, "waypoint": {"name": "B07", "lat": 46.1167, "lon": 12.8833, "altSmoothed": 130}},
+ {"type": "ESS", "radius": 400, "waypoint": {"name": "GOAL", "lat": 46.1667, "lon": 13.0, "altSmoothed": 100}}],
+ "sss": {"type": "RACE", "direction": "ENTER", "timeGates": ["10:00:00Z"]},
+ "goal": {"type": "CYLINDER", "deadline": "16:00:00Z"}})";
+
+class CourseCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(VENTALO_BUILD_DIR "/Data/Templates/Template.mdb", file_);
+        Sql(file_,
+            "UPDATE tblCompetition SET comDateFrom = 45500; "
+            "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber) VALUES "
+            "(1, 'Ana', 'A', 10), (2, 'Ben', 'B', 11), (3, 'Cy', 'C', 12);");
+        WriteFile(dir_.File("w.cup"), kWaypoints);
+        WriteFile(dir_.File("t.xctsk"), kTask);
+    }
+    testing_support::CommandRun Run(const std::string& args) {
+        return testing_support::RunCommand(
+            "timeout -s KILL 60 " VENTALO_BUILD_DIR "/ventalo " + args, dir_.File("err.txt"));
+    }
+    std::string Q(const std::string& sql) { return Sql(file_, sql); }
+
+    testing_support::TempDir dir_;
+    std::string file_ = dir_.File("c.mdb");
+};
+
+// An old file: the template without the course columns.
+void DropCourseColumns(const std::string& file) {
+    Sql(file,
+        "ALTER TABLE tblTask DROP COLUMN tasDeadline; ALTER TABLE tblTurnpoint DROP COLUMN "
+        "trnLatitude; ALTER TABLE tblTaskTurnpoint DROP COLUMN ttpRole; ALTER TABLE "
+        "tblCompetition DROP COLUMN comUTCOffset;");
+}
+
+TEST_F(CourseCommandTest, UpgradeAddsOnlyWhatIsMissingAndOthersAskForIt) {
+    DropCourseColumns(file_);
+    std::string before = ReadFile(file_);
+    auto refused = Run("waypoints import " + file_ + " " + dir_.File("w.cup"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("run ventalo upgrade " + file_), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(file_), before);
+
+    auto up = Run("upgrade " + file_ + " --utc-offset +02:00");
+    EXPECT_EQ(up.status, 0) << up.err;
+    EXPECT_EQ(up.out,
+              "added tblCompetition.comUTCOffset\nadded tblTurnpoint.trnLatitude\n"
+              "added tblTask.tasDeadline\nadded tblTaskTurnpoint.ttpRole\nUTC offset +02:00\n");
+    EXPECT_EQ(Q("SELECT comUTCOffset FROM tblCompetition"), "120");
+    EXPECT_EQ(Run("upgrade " + file_).out, file_ + " has every course column already\n");
+}
+
+TEST_F(CourseCommandTest, ImportedTaskIsMeasuredStoredAndExportedAlike) {
+    ASSERT_EQ(Run("upgrade " + file_ + " --utc-offset +02:00").status, 0);
+    auto imported = Run("task import " + file_ + " " + dir_.File("t.xctsk") + " --name Day1");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out.rfind("Task 1: Day1\n", 0), 0u) << imported.out;
+    EXPECT_NE(imported.out.find("Result rows added: 3"), std::string::npos);
+    // Distances in km, as the reports show them; legs add up.
+    double total = std::stod(Q("SELECT tasDistance FROM tblTask WHERE tasPk = 1"));
+    EXPECT_NEAR(total, std::stod(Q("SELECT sum(ttpDistanceDiff) FROM tblTaskTurnpoint")), 1e-9);
+    EXPECT_GT(total, 10);
+    EXPECT_LT(total, 60);
+    EXPECT_EQ(Q("SELECT group_concat(ttpRole || ':' || ttpRadius || ':' || ttpNrText) FROM "
+                "(SELECT * FROM tblTaskTurnpoint ORDER BY ttpNr)"),
+              "TAKEOFF:400.0:TO,SSS:3000.0:SS,TP:1000.0:TP1,GOAL:400.0:GOAL");
+    // 10:00Z at UTC+2 is 12:00 of the task's day (the competition's first).
+    EXPECT_EQ(Q("SELECT tasSSOpen || '|' || tasDeadline FROM tblTask"), "45500.5|45500.75");
+    EXPECT_EQ(Q("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resStatus = 'NYP'"), "3");
+
+    auto exported = Run("task export " + file_ + " 1 " + dir_.File("out.xctsk"));
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    auto again = Run("task import " + file_ + " " + dir_.File("out.xctsk") + " --task 1");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NEAR(std::stod(Q("SELECT tasDistance FROM tblTask WHERE tasPk = 1")), total, 1e-9);
+    EXPECT_EQ(Q("SELECT count(*) FROM tblTask") + "/" + Q("SELECT count(*) FROM tblResult"), "1/3");
+
+    auto shown = Run("task show " + file_ + " 1");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Race, start enter, gates 12:00:00, deadline 18:00:00"),
+              std::string::npos)
+        << shown.out;
+}
+
+TEST_F(CourseCommandTest, CourseBuiltFromWaypointNames) {
+    ASSERT_EQ(Run("upgrade " + file_).status, 0);
+    auto w = Run("waypoints import " + file_ + " " + dir_.File("w.cup"));
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "Waypoints: 4 added, 0 updated\n");
+    auto set = Run("task set " + file_ +
+                   " new --turnpoint launch:400 --turnpoint B01:3000:SSS --turnpoint B07:1000"
+                   " --turnpoint GOAL:400 --start 12:00 --gates 3 --gate-interval 15"
+                   " --deadline 18:00 --goal-line 200 --date 2025-07-01");
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(
+        Q("SELECT tasStartGates || '|' || tasGoalType || '|' || tasGoalLineLength FROM tblTask"),
+        "12:00:00 12:15:00 12:30:00|LINE|200.0");
+    // Moving a turnpoint measures the task that uses it again.
+    double before = std::stod(Q("SELECT tasDistance FROM tblTask"));
+    std::string moved = kWaypoints;
+    moved.replace(moved.find("4607.000N"), 9, "4605.000N");
+    WriteFile(dir_.File("w2.cup"), moved);
+    auto again = Run("waypoints import " + file_ + " " + dir_.File("w2.cup"));
+    EXPECT_EQ(again.out, "Waypoints: 0 added, 4 updated\nTask 1 measured again\n");
+    EXPECT_NE(std::stod(Q("SELECT tasDistance FROM tblTask")), before);
+}
+
+TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
+    ASSERT_EQ(Run("upgrade " + file_).status, 0);
+    ASSERT_EQ(Run("waypoints import " + file_ + " " + dir_.File("w.cup")).status, 0);
+    WriteFile(dir_.File("bad.cup"),
+              std::string(kWaypoints) + "Dup,B07,IT,4607.000N,01253.000E,0m,1\n");
+    WriteFile(dir_.File("noversion.xctsk"),
+              std::string(kTask).replace(std::string(kTask).find("\"version\": 1, "), 14, ""));
+    WriteFile(dir_.File("late.xctsk"),
+              std::string(kTask).replace(std::string(kTask).find("16:00:00Z"), 9, "09:00:00Z"));
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"waypoints import " + file_ + " " + dir_.File("bad.cup"),
+         "the name B07 is already used on line 4"},
+        {"task import " + file_ + " " + dir_.File("noversion.xctsk"), "field version is missing"},
+        {"task import " + file_ + " " + dir_.File("late.xctsk"), "is not before the deadline"},
+        {"task import " + file_ + " " + dir_.File("t.xctsk") + " --task 9", "has no task 9"},
+        {"task set " + file_ + " new --turnpoint LAUNCH:400 --turnpoint NOWHERE:400 --start 12:00",
+         "the turnpoint NOWHERE is not in"},
+        {"task set " + file_ + " new --turnpoint LAUNCH:400 --turnpoint B07:-1 --start 12:00",
+         "radius must be between 0 and 1000000 m"},
+        {"task export " + file_ + " 1 " + file_ + "-wal", "refusing to write over"},
+    };
+    std::string before = ReadFile(file_);
+    for (const Case& k : cases) {
+        auto run = Run(k.args);
+        EXPECT_EQ(run.status, 1) << k.args;
+        EXPECT_NE(run.err.find(k.message), std::string::npos) << k.args << ": " << run.err;
+        EXPECT_EQ(ReadFile(file_), before) << k.args;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+// ventalo upgrade | task import|export|show|set | waypoints import
+//
+// Courses in and out of a competition file: the course columns added on
+// request, task files (XCTrack .xctsk and its QR text) read and written,
+// waypoint files (.cup, GPX) read, courses built from turnpoint names. Each
+// command writes in one transaction; a refused input leaves the file as it
+// was and exits 1 with a message on stderr.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/exception.h"
+#include "base/ttemps.h"
+#include "course/taskfile.h"
+#include "course/waypointfile.h"
+#include "db/backend.h"
+#include "db/coursestore.h"
+#include "db/filecheck.h"
+#include "tools/ventalo/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TUsageError {
+    std::string text;
+};
+
+[[noreturn]] void Refuse(const std::string& text) { throw Exception(text.c_str()); }
+
+std::unique_ptr<TConnectionBackend> OpenCompetition(const std::string& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(file, ec)))
+        Refuse(file + " is not a competition file (no regular file of that name)");
+    TFileKind kind = CompetitionFileKind(DString(file.c_str()));
+    if (kind != TFileKind::kSqlite) Refuse(FileKindMessage(kind, DString(file.c_str())).Text());
+    std::unique_ptr<TConnectionBackend> db = OpenSqliteBackend(DString(file.c_str()));
+    if (db->IsReadOnly()) Refuse(file + " can only be read: nothing was written");
+    return db;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Refuse("cannot read " + path + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int ParseKey(const std::string& text) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 1 || v > INT32_MAX)
+        throw TUsageError{"bad task key " + text};
+    return static_cast<int>(v);
+}
+
+double ParseNumber(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v))
+        throw TUsageError{"bad " + what + " " + text};
+    return v;
+}
+
+// HH:MM or HH:MM:SS of the task day.
+course::LocalSeconds ParseClock(const std::string& text, const std::string& what) {
+    int h = -1, m = -1, s = 0, used = 0;
+    int n = std::sscanf(text.c_str(), "%2d:%2d%n:%2d%n", &h, &m, &used, &s, &used);
+    if (n < 2 || static_cast<size_t>(used) != text.size() || h > 23 || m > 59 || s > 59 || h < 0 ||
+        m < 0 || s < 0) {
+        throw TUsageError{"bad " + what + " " + text + " (HH:MM or HH:MM:SS)"};
+    }
+    return h * 3600 + m * 60 + s;
+}
+
+// +HH:MM, -HH:MM or HH:MM as minutes.
+int ParseOffset(const std::string& text) {
+    int sign = text.rfind('-', 0) == 0 ? -1 : 1;
+    std::string rest = text.rfind('-', 0) == 0 || text.rfind('+', 0) == 0 ? text.substr(1) : text;
+    course::LocalSeconds s = ParseClock(rest, "UTC offset");
+    if (s % 60 != 0 || s > 14 * 3600) throw TUsageError{"bad UTC offset " + text + " (+HH:MM)"};
+    return sign * s / 60;
+}
+
+TDateTime ParseDate(const std::string& text) {
+    int y = 0, mo = 0, d = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 ||
+        static_cast<size_t>(used) != text.size() || mo < 1 || mo > 12 || d < 1 || d > 31) {
+        throw TUsageError{"bad date " + text + " (YYYY-MM-DD)"};
+    }
+    return DateTimeFromDate(y, mo, d);
+}
+
+std::string Clock(course::LocalSeconds t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+    return text;
+}
+
+std::string OffsetText(int minutes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', std::abs(minutes) / 60,
+                  std::abs(minutes) % 60);
+    return text;
+}
+
+void PrintLegs(const course::Course& c, const course::Route& r) {
+    for (size_t i = 0; i < c.turnpoints.size(); ++i) {
+        const course::TaskTurnpoint& tp = c.turnpoints[i];
+        std::printf("  %2zu  %-8s %-12s r %7.0f m  leg %8.3f km  total %8.3f km\n", i + 1,
+                    course::RoleText(tp.role), tp.turnpoint.name.c_str(), tp.radius,
+                    r.legs[i] / 1000, r.totals[i] / 1000);
+    }
+    std::printf("Optimised distance: %.3f km; speed section: %.3f km\n", r.distance / 1000,
+                r.speedSectionDistance / 1000);
+}
+
+// The options shared by the commands that write a course.
+struct TTaskOptions {
+    std::optional<int> utcOffset;
+    std::optional<TDateTime> date;
+    std::optional<std::string> name;
+    std::optional<int> key;
+};
+
+bool TakeCommon(const TArgs& args, size_t& i, TTaskOptions& o) {
+    auto value = [&]() -> const std::string& {
+        if (i + 1 >= args.size()) throw TUsageError{args[i] + " needs a value"};
+        return args[++i];
+    };
+    if (args[i] == "--utc-offset")
+        o.utcOffset = ParseOffset(value());
+    else if (args[i] == "--date")
+        o.date = ParseDate(value());
+    else if (args[i] == "--name")
+        o.name = value();
+    else if (args[i] == "--task")
+        o.key = ParseKey(value());
+    else
+        return false;
+    return true;
+}
+
+void Report(const TTaskWritten& w, const course::Course& c) {
+    std::printf("Task %d: %s\n", w.key, w.name.c_str());
+    PrintLegs(c, w.route);
+    if (w.resultsAdded > 0) std::printf("Result rows added: %d\n", w.resultsAdded);
+}
+
+int TaskImport(const TArgs& args) {
+    if (args.size() < 3) throw TUsageError{"task import needs FILE TASKFILE"};
+    TTaskOptions o;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (!TakeCommon(args, i, o)) throw TUsageError{"unknown option " + args[i]};
+    }
+    auto db = OpenCompetition(args[1]);
+    RequireCourseColumns(*db, args[1]);
+    int offset = o.utcOffset ? *o.utcOffset : ReadUtcOffset(*db);
+    std::string text = ReadWhole(args[2]);
+    TTaskWrite w;
+    w.course = course::ReadXctsk(text, args[2], offset);
+    w.key = o.key ? *o.key : 0;
+    w.name = o.name;
+    w.date = o.date;
+    db->BeginTransaction();
+    if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
+    TTaskWritten written = WriteStoredTask(*db, w);
+    db->Commit();
+    Report(written, w.course);
+    return 0;
+}
+
+// The target of an export: never the competition file or its side files.
+void CheckExportTarget(const std::string& competition, const std::string& out) {
+    std::error_code ec;
+    fs::path target = fs::absolute(out, ec);
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        fs::path p = competition + side;
+        if (fs::exists(p, ec) && fs::exists(target, ec) && fs::equivalent(p, target, ec)) {
+            Refuse("refusing to write over " + p.string());
+        }
+        if (fs::absolute(p, ec).lexically_normal() == target.lexically_normal()) {
+            Refuse("refusing to write over " + p.string());
+        }
+    }
+    fs::file_status st = fs::symlink_status(target, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st))
+        Refuse(out + " exists and is not a regular file");
+}
+
+void WriteSafely(const std::string& out, const std::string& text) {
+    fs::path target(out);
+    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".writing");
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        if (!f || !(f << text) || !f.flush()) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            Refuse("cannot write " + temp.string());
+        }
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        std::error_code ec;
+        fs::remove(temp, ec);
+        Refuse("cannot write " + out + ": " + why);
+    }
+}
+
+int TaskExport(const TArgs& args) {
+    if (args.size() < 4) throw TUsageError{"task export needs FILE KEY OUT.xctsk"};
+    bool qr = false;
+    for (size_t i = 4; i < args.size(); ++i) {
+        if (args[i] == "--qr")
+            qr = true;
+        else
+            throw TUsageError{"unknown option " + args[i]};
+    }
+    int key = ParseKey(args[2]);
+    CheckExportTarget(args[1], args[3]);
+    auto db = OpenCompetition(args[1]);
+    RequireCourseColumns(*db, args[1]);
+    TStoredTask task = ReadStoredTask(*db, key);
+    std::string fault = course::CourseFault(task.course);
+    if (!fault.empty()) Refuse("task " + std::to_string(key) + " has no sound course: " + fault);
+    WriteSafely(args[3],
+                qr ? course::WriteXctskQr(task.course) + "\n" : course::WriteXctsk(task.course));
+    std::printf("%s\n", args[3].c_str());
+    return 0;
+}
+
+int TaskShow(const TArgs& args) {
+    if (args.size() != 3) throw TUsageError{"task show needs FILE KEY"};
+    int key = ParseKey(args[2]);
+    auto db = OpenCompetition(args[1]);
+    RequireCourseColumns(*db, args[1]);
+    TStoredTask task = ReadStoredTask(*db, key);
+    const course::Course& c = task.course;
+    TTemps day;
+    day.SetFromDateTime(task.date);
+    std::printf("Task %d: %s (%s, local times UTC%s)\n", key, task.name.c_str(),
+                day.DateText().Text(), OffsetText(c.utcOffsetMinutes).c_str());
+    std::string fault = course::CourseFault(c);
+    if (!fault.empty()) {
+        std::printf("The course is not complete: %s\n", fault.c_str());
+        return 1;
+    }
+    std::printf("%s, start %s", c.type == course::SpeedSectionType::Race ? "Race" : "Elapsed time",
+                c.startDirection == course::StartDirection::Exit ? "exit" : "enter");
+    if (!c.startGates.empty()) {
+        std::printf(", gates");
+        for (course::LocalSeconds g : c.startGates) std::printf(" %s", Clock(g).c_str());
+    }
+    if (c.startClose) std::printf(", start closes %s", Clock(*c.startClose).c_str());
+    if (c.esClose) std::printf(", ES closes %s", Clock(*c.esClose).c_str());
+    if (c.deadline) std::printf(", deadline %s", Clock(*c.deadline).c_str());
+    if (c.goalType == course::GoalType::Line) std::printf(", goal line %.0f m", c.goalLineLength);
+    std::printf("\n");
+    PrintLegs(c, course::OptimisedRoute(c));
+    return 0;
+}
+
+int TaskSet(const TArgs& args) {
+    if (args.size() < 3) throw TUsageError{"task set needs FILE KEY|new"};
+    TTaskOptions o;
+    struct TNamed {
+        std::string name;
+        double radius;
+        std::optional<course::Role> role;
+    };
+    std::vector<TNamed> named;
+    std::optional<course::LocalSeconds> start, es_close, deadline;
+    int gates = 1;
+    double interval = 0;
+    bool enter = false, elapsed = false;
+    std::optional<double> line;
+    for (size_t i = 3; i < args.size(); ++i) {
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw TUsageError{args[i] + " needs a value"};
+            return args[++i];
+        };
+        if (TakeCommon(args, i, o)) continue;
+        if (args[i] == "--turnpoint") {
+            std::string spec = value();
+            size_t a = spec.find(':');
+            if (a == std::string::npos)
+                throw TUsageError{"--turnpoint " + spec + " needs NAME:RADIUS[:ROLE]"};
+            size_t b = spec.find(':', a + 1);
+            TNamed n{spec.substr(0, a),
+                     ParseNumber(
+                         spec.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1),
+                         "radius"),
+                     std::nullopt};
+            if (b != std::string::npos) {
+                n.role = course::RoleFromText(spec.substr(b + 1));
+                if (!n.role)
+                    throw TUsageError{"bad role " + spec.substr(b + 1) +
+                                      " (TAKEOFF, SSS, TP, ESS, GOAL)"};
+            }
+            named.push_back(n);
+        } else if (args[i] == "--start")
+            start = ParseClock(value(), "start");
+        else if (args[i] == "--gates")
+            gates = static_cast<int>(ParseNumber(value(), "gate count"));
+        else if (args[i] == "--gate-interval")
+            interval = ParseNumber(value(), "gate interval");
+        else if (args[i] == "--start-enter")
+            enter = true;
+        else if (args[i] == "--elapsed")
+            elapsed = true;
+        else if (args[i] == "--es-close")
+            es_close = ParseClock(value(), "ES close");
+        else if (args[i] == "--deadline")
+            deadline = ParseClock(value(), "deadline");
+        else if (args[i] == "--goal-line")
+            line = ParseNumber(value(), "goal line length");
+        else
+            throw TUsageError{"unknown option " + args[i]};
+    }
+    if (named.size() < 2) throw TUsageError{"a course needs at least two --turnpoint"};
+    if (!start) throw TUsageError{"task set needs --start HH:MM[:SS]"};
+    if (gates < 1 || gates > 100 || (gates > 1 && interval <= 0)) {
+        throw TUsageError{"--gates N (1 to 100) needs --gate-interval MIN above 0"};
+    }
+    auto db = OpenCompetition(args[1]);
+    RequireCourseColumns(*db, args[1]);
+    TTaskWrite w;
+    w.key = args[2] == "new" ? 0 : ParseKey(args[2]);
+    w.name = o.name;
+    w.date = o.date;
+    course::Course& c = w.course;
+    c.utcOffsetMinutes = o.utcOffset ? *o.utcOffset : ReadUtcOffset(*db);
+    for (size_t i = 0; i < named.size(); ++i) {
+        std::optional<course::Turnpoint> tp = FindTurnpoint(*db, named[i].name);
+        if (!tp)
+            Refuse("the turnpoint " + named[i].name + " is not in " + args[1] +
+                   " (import a waypoint file first)");
+        course::TaskTurnpoint t;
+        t.turnpoint = *tp;
+        t.radius = named[i].radius;
+        t.role =
+            named[i].role
+                ? *named[i].role
+                : (i == 0 ? course::Role::Takeoff
+                          : (i + 1 == named.size() ? course::Role::Goal : course::Role::Turnpoint));
+        c.turnpoints.push_back(t);
+    }
+    c.startGates = course::GatesEvery(*start, gates, static_cast<int>(std::lround(interval * 60)));
+    c.startDirection = enter ? course::StartDirection::Enter : course::StartDirection::Exit;
+    c.type = elapsed ? course::SpeedSectionType::ElapsedTime : course::SpeedSectionType::Race;
+    c.esClose = es_close;
+    c.deadline = deadline;
+    if (line) {
+        c.goalType = course::GoalType::Line;
+        c.goalLineLength = *line;
+    }
+    std::string fault = course::CourseFault(c);
+    if (!fault.empty()) Refuse("the course is not sound: " + fault);
+    db->BeginTransaction();
+    if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
+    TTaskWritten written = WriteStoredTask(*db, w);
+    db->Commit();
+    Report(written, c);
+    return 0;
+}
+
+int Guarded(int (*run)(const TArgs&), const TArgs& args, const char* usage) {
+    try {
+        return run(args);
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "ventalo: %s\nUsage: ventalo %s\n", e.text.c_str(), usage);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ventalo: %s\n", e.what());
+        return 1;
+    }
+}
+
+int Upgrade(const TArgs& args) {
+    if (args.empty()) throw TUsageError{"upgrade needs FILE"};
+    std::optional<int> offset;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--utc-offset" && i + 1 < args.size())
+            offset = ParseOffset(args[++i]);
+        else
+            throw TUsageError{"unknown option " + args[i]};
+    }
+    auto db = OpenCompetition(args[0]);
+    db->BeginTransaction();
+    std::vector<std::string> added = UpgradeCourseColumns(*db);
+    if (offset) WriteUtcOffset(*db, *offset);
+    db->Commit();
+    if (added.empty()) std::printf("%s has every course column already\n", args[0].c_str());
+    for (const std::string& a : added) std::printf("added %s\n", a.c_str());
+    if (offset) std::printf("UTC offset %s\n", OffsetText(*offset).c_str());
+    return 0;
+}
+
+int Task(const TArgs& args) {
+    if (args.empty()) throw TUsageError{"task needs import, export, show or set"};
+    if (args[0] == "import") return TaskImport(args);
+    if (args[0] == "export") return TaskExport(args);
+    if (args[0] == "show") return TaskShow(args);
+    if (args[0] == "set") return TaskSet(args);
+    throw TUsageError{"unknown task command " + args[0]};
+}
+
+int Waypoints(const TArgs& args) {
+    if (args.size() != 3 || args[0] != "import")
+        throw TUsageError{"waypoints import needs FILE WAYPOINTS"};
+    auto db = OpenCompetition(args[1]);
+    RequireCourseColumns(*db, args[1]);
+    std::vector<course::Turnpoint> points = course::ReadWaypoints(ReadWhole(args[2]), args[2]);
+    TWaypointImport done = ImportWaypoints(*db, points);
+    std::printf("Waypoints: %d added, %d updated\n", done.added, done.updated);
+    for (int task : done.remeasuredTasks) std::printf("Task %d measured again\n", task);
+    return 0;
+}
+
+}  // namespace
+
+int RunUpgrade(const TArgs& args) {
+    return Guarded(Upgrade, args, "upgrade FILE [--utc-offset +HH:MM]");
+}
+int RunTask(const TArgs& args) {
+    return Guarded(Task, args,
+                   "task import FILE TASKFILE [--task KEY] [--date YYYY-MM-DD] [--name TEXT] "
+                   "[--utc-offset +HH:MM]\n"
+                   "       ventalo task export FILE KEY OUT.xctsk [--qr]\n"
+                   "       ventalo task show FILE KEY\n"
+                   "       ventalo task set FILE KEY|new --turnpoint NAME:RADIUS[:ROLE]... --start "
+                   "HH:MM[:SS] ...");
+}
+int RunWaypoints(const TArgs& args) {
+    return Guarded(Waypoints, args, "waypoints import FILE WAYPOINTS");
+}
