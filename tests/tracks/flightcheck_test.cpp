@@ -124,8 +124,9 @@ private:
 
 class FlightCheck : public testing::Test {
 protected:
-    FlightResult Check(const Track& track) {
-        return CheckFlight(course_, course::OptimisedRoute(course_), kTaskDay, track, "pilot.igc");
+    FlightResult Check(const Track& track, const tracks::FlightCheckSettings& settings = {}) {
+        return CheckFlight(course_, course::OptimisedRoute(course_), kTaskDay, track, "pilot.igc",
+                           settings);
     }
 
     course::Course course_ = NorthCourse();
@@ -218,6 +219,47 @@ TEST_F(FlightCheck, AMissedTurnpointIsStillToMake) {
     // At best 2 km from the turnpoint's edge: no credit past it.
     EXPECT_GT(result.distance, 26.5);
     EXPECT_LT(result.distance, 29.0);
+}
+
+TEST_F(FlightCheck, ToleranceIsASetting) {
+    // Passes 1000.5 m from the centre of the 1 km turnpoint and lands 40 km
+    // north: within the default 0.1 %, not within 0.01 %.
+    const LatLon abeam = Destination(North(30), 90, 1000.5);
+    const Track track = Flight(kTakeoff, Clock(12, 10))
+                            .To(Destination(abeam, 180, 5000))
+                            .To(Destination(abeam, 0, 10'000))
+                            .Build();
+    EXPECT_EQ(Check(track).turnpointsReached, 2);
+    tracks::FlightCheckSettings strict;
+    strict.tolerance = 0.0001;
+    EXPECT_EQ(Check(track, strict).turnpointsReached, 1);
+}
+
+TEST_F(FlightCheck, AStartAfterItClosesDoesNotCount) {
+    course_.startClose = static_cast<int>(Clock(12, 30));
+    const FlightResult late = Check(Flight(kTakeoff, Clock(12, 29)).To(North(40)).Build());
+    EXPECT_FALSE(late.startCrossing);
+    EXPECT_NEAR(late.distance, 2.0, 1e-4);
+    const FlightResult inTime = Check(Flight(kTakeoff, Clock(12, 26)).To(North(40)).Build());
+    EXPECT_TRUE(inTime.startCrossing);
+}
+
+TEST_F(FlightCheck, GoalCountsOnlyAfterTheEndOfSpeedSection) {
+    // The end of the speed section lies off to the east: flying straight to
+    // goal misses it, and goal with it.
+    course_.turnpoints[3].turnpoint.position = Destination(North(40), 90, 10'000);
+    const FlightResult result = Check(Flight(kTakeoff, Clock(12, 10)).To(North(53)).Build());
+    EXPECT_FALSE(result.endOfSpeedSection);
+    EXPECT_FALSE(result.goal);
+    EXPECT_EQ(result.status, FlightStatus::LandedOut);
+}
+
+TEST_F(FlightCheck, DistanceIsNeverBelowZero) {
+    // Started, then flown away from the course.
+    const FlightResult result = Check(Flight(kTakeoff, Clock(12, 10)).To(North(-15)).Build());
+    EXPECT_TRUE(result.startCrossing);
+    EXPECT_EQ(result.status, FlightStatus::LandedOut);
+    EXPECT_EQ(result.distance, 0);
 }
 
 TEST_F(FlightCheck, NothingAfterTheDeadlineCounts) {
