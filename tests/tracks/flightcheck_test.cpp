@@ -284,21 +284,19 @@ TEST_F(FlightCheck, GoalLineIsCrossedSquareToTheLastLeg) {
     course_.goalType = course::GoalType::Line;
     course_.goalLineLength = 400;
     course_.turnpoints.back().radius = 200;
-    // Over the line 150 m east of its centre, then past the line's end.
-    const LatLon east = Destination(North(52), 90, 150);
-    const FlightResult over = Check(Flight(kTakeoff, Clock(12, 10))
-                                        .To(Destination(east, 180, 1000))
-                                        .To(Destination(east, 0, 500))
-                                        .Build());
+    // Flies north over the line's place `east` metres east of its centre.
+    const auto across = [&](double east) {
+        const LatLon place = Destination(North(52), 90, east);
+        return Check(Flight(kTakeoff, Clock(12, 10))
+                         .To(Destination(place, 180, 1000))
+                         .To(Destination(place, 0, 500))
+                         .Build());
+    };
+    const FlightResult over = across(150);
     ASSERT_EQ(over.status, FlightStatus::Goal);
-    EXPECT_NEAR(course::Distance(over.goal->position, east), 0, 0.05);
-
-    const LatLon beside = Destination(North(52), 90, 260);
-    const FlightResult missed = Check(Flight(kTakeoff, Clock(12, 10))
-                                          .To(Destination(beside, 180, 1000))
-                                          .To(Destination(beside, 0, 100))
-                                          .Build());
-    EXPECT_EQ(missed.status, FlightStatus::LandedOut);
+    EXPECT_NEAR(course::Distance(over.goal->position, Destination(North(52), 90, 150)), 0, 0.05);
+    // Past the line's end.
+    EXPECT_EQ(across(260).status, FlightStatus::LandedOut);
 }
 
 TEST_F(FlightCheck, FixesWithoutPositionAreLeftOut) {
