@@ -43,8 +43,9 @@ double LocalShift(const course::Course& course, std::chrono::year_month_day task
                   const Track& track, const std::string& trackName) {
     const double offset = course.utcOffsetMinutes * 60.0;
     const double firstUtc = track.fixes.front().time;
-    if (!track.date)
+    if (!track.date) {
         return offset - std::floor((firstUtc + offset) / kSecondsPerDay) * kSecondsPerDay;
+    }
     const double days =
         (std::chrono::sys_days(*track.date) - std::chrono::sys_days(taskDate)).count();
     const double shift = days * kSecondsPerDay + offset;
