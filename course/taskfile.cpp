@@ -247,25 +247,23 @@ Course ReadVersion2(const Json& root, const Reader& r, int offset) {
         t.turnpoint.position = {numbers[1] / 1e5, numbers[0] / 1e5};
         t.turnpoint.altitude = static_cast<double>(numbers[2]);
         t.radius = static_cast<double>(numbers[3]);
+        // The QR form marks only the start (2) and the end (3) of the speed
+        // section; it has no take-off.
         std::string type;
         if (const Json* k = r.Optional(tp, "t")) {
             double code = r.Number(*k, path + ".t");
-            if (code == 1)
-                type = "TAKEOFF";
-            else if (code == 2)
+            if (code == 2)
                 type = "SSS";
             else if (code == 3)
                 type = "ESS";
             else
-                r.Bad(path + ".t", "must be 1, 2 or 3");
+                r.Bad(path + ".t", "must be 2 (SSS) or 3 (ESS)");
         }
         types.push_back(type);
         c.turnpoints.push_back(t);
     }
     if (c.turnpoints.empty()) r.Bad("t", "is empty");
     AssignRoles(c, types, r, "t");
-    if (const Json* t = r.Optional(root, "to")) c.takeoffOpen = r.Time(*t, "to", offset);
-    if (const Json* t = r.Optional(root, "tc")) c.takeoffClose = r.Time(*t, "tc", offset);
     c.startDirection = InferredDirection(c);
     if (const Json* sss = r.Optional(root, "s")) {
         r.Object(*sss, "s");
@@ -276,6 +274,8 @@ Course ReadVersion2(const Json& root, const Reader& r, int offset) {
             c.type = SpeedSectionType::ElapsedTime;
         else
             r.Bad("s.t", "must be 1 (race) or 2 (elapsed time)");
+        // Instruments no longer read the direction, but a task written for
+        // scoring still says which way its start is made.
         if (const Json* d = r.Optional(*sss, "d")) {
             double dir = r.Number(*d, "s.d");
             if (dir == 1)
@@ -289,7 +289,6 @@ Course ReadVersion2(const Json& root, const Reader& r, int offset) {
         for (size_t i = 0; i < gates.size(); ++i) {
             c.startGates.push_back(r.Time(gates[i], "s.g[" + std::to_string(i) + "]", offset));
         }
-        if (const Json* t = r.Optional(*sss, "c")) c.startClose = r.Time(*t, "s.c", offset);
     }
     if (const Json* goal = r.Optional(root, "g")) {
         r.Object(*goal, "g");
@@ -452,6 +451,9 @@ std::string WriteXctskQr(const Course& c) {
     Json list = Json::array();
     for (size_t i = 0; i < c.turnpoints.size(); ++i) {
         const TaskTurnpoint& t = c.turnpoints[i];
+        // The QR form has no take-off: an instrument would navigate to it. A
+        // course of take-off and goal alone keeps it as its first cylinder.
+        if (t.role == Role::Takeoff && c.turnpoints.size() > 2) continue;
         Json tp = Json::object();
         tp["z"] = EncodePolylineNumbers({Rounded(t.turnpoint.position.lon * 1e5),
                                          Rounded(t.turnpoint.position.lat * 1e5),
@@ -459,14 +461,11 @@ std::string WriteXctskQr(const Course& c) {
         tp["n"] = t.turnpoint.name;
         if (!t.turnpoint.description.empty()) tp["d"] = t.turnpoint.description;
         std::string type = FileType(c, i);
-        if (type == "TAKEOFF") tp["t"] = 1;
         if (type == "SSS") tp["t"] = 2;
         if (type == "ESS") tp["t"] = 3;
         list.push_back(tp);
     }
     root["t"] = list;
-    if (c.takeoffOpen) root["to"] = UtcText(*c.takeoffOpen, offset);
-    if (c.takeoffClose) root["tc"] = UtcText(*c.takeoffClose, offset);
     if (!c.startGates.empty()) {
         Json sss = Json::object();
         Json gates = Json::array();
@@ -474,7 +473,6 @@ std::string WriteXctskQr(const Course& c) {
         sss["g"] = gates;
         sss["d"] = c.startDirection == StartDirection::Exit ? 2 : 1;
         sss["t"] = c.type == SpeedSectionType::Race ? 1 : 2;
-        if (c.startClose) sss["c"] = UtcText(*c.startClose, offset);
         root["s"] = sss;
     }
     Json goal = Json::object();

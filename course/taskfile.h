@@ -26,7 +26,9 @@ public:
 // utc_offset_minutes and its times are turned into local times with it.
 Course ReadXctsk(const std::string& text, const std::string& source, int utc_offset_minutes);
 
-// The course as an .xctsk file (version 1) and as QR text (version 2).
+// The course as an .xctsk file (version 1) and as QR text (version 2). The
+// QR text holds less: no take-off (the route then starts on the first
+// cylinder), no take-off times and no start close.
 // REQUIRES: CourseFault(course) is empty.
 std::string WriteXctsk(const Course& course);
 std::string WriteXctskQr(const Course& course);

@@ -53,31 +53,91 @@ TEST(TaskFileTest, MissingDirectionIsInferredFromTheTakeoff) {
     EXPECT_EQ(ReadXctsk(text, "t", 0).startDirection, StartDirection::Exit);  // take-off inside
 }
 
+void ExpectSameTurnpoints(const Course& back, const Course& c, double tolerance,
+                          const std::string& text) {
+    ASSERT_EQ(back.turnpoints.size(), c.turnpoints.size()) << text;
+    for (size_t i = 0; i < c.turnpoints.size(); ++i) {
+        const TaskTurnpoint &a = c.turnpoints[i], &b = back.turnpoints[i];
+        EXPECT_EQ(b.turnpoint.name, a.turnpoint.name);
+        EXPECT_EQ(b.turnpoint.description, a.turnpoint.description);
+        EXPECT_NEAR(b.turnpoint.position.lat, a.turnpoint.position.lat, tolerance);
+        EXPECT_NEAR(b.turnpoint.position.lon, a.turnpoint.position.lon, tolerance);
+        EXPECT_DOUBLE_EQ(b.radius, a.radius);
+        EXPECT_EQ(b.role, a.role);
+    }
+}
+
 TEST(TaskFileTest, WrittenTasksReadBackAsTheSameCourse) {
     Course c = ReadXctsk(kTask, "day1.xctsk", -180);
     c.esClose.reset();  // the task format has no place for it
-    for (bool qr : {false, true}) {
-        std::string text = qr ? WriteXctskQr(c) : WriteXctsk(c);
-        Course back = ReadXctsk(text, "back", -180);
-        double tolerance = qr ? 0.6e-5 : 1e-12;  // the QR form keeps 5 decimals
-        ASSERT_EQ(back.turnpoints.size(), c.turnpoints.size()) << text;
-        for (size_t i = 0; i < c.turnpoints.size(); ++i) {
-            const TaskTurnpoint &a = c.turnpoints[i], &b = back.turnpoints[i];
-            EXPECT_EQ(b.turnpoint.name, a.turnpoint.name);
-            EXPECT_EQ(b.turnpoint.description, a.turnpoint.description);
-            EXPECT_NEAR(b.turnpoint.position.lat, a.turnpoint.position.lat, tolerance);
-            EXPECT_NEAR(b.turnpoint.position.lon, a.turnpoint.position.lon, tolerance);
-            EXPECT_DOUBLE_EQ(b.radius, a.radius);
-            EXPECT_EQ(b.role, a.role);
-        }
-        EXPECT_EQ(back.startGates, c.startGates);
-        EXPECT_EQ(back.startDirection, c.startDirection);
-        EXPECT_EQ(back.deadline, c.deadline);
-        EXPECT_EQ(back.takeoffClose, c.takeoffClose);
-        EXPECT_EQ(back.goalType, c.goalType);
-        EXPECT_DOUBLE_EQ(back.goalLineLength, c.goalLineLength);
-        EXPECT_NEAR(OptimisedRoute(back).distance, OptimisedRoute(c).distance, qr ? 2.0 : 1e-6);
-    }
+    std::string text = WriteXctsk(c);
+    Course back = ReadXctsk(text, "back", -180);
+    ExpectSameTurnpoints(back, c, 1e-12, text);
+    EXPECT_EQ(back.startGates, c.startGates);
+    EXPECT_EQ(back.startDirection, c.startDirection);
+    EXPECT_EQ(back.deadline, c.deadline);
+    EXPECT_EQ(back.takeoffOpen, c.takeoffOpen);
+    EXPECT_EQ(back.takeoffClose, c.takeoffClose);
+    EXPECT_EQ(back.goalType, c.goalType);
+    EXPECT_DOUBLE_EQ(back.goalLineLength, c.goalLineLength);
+    EXPECT_NEAR(OptimisedRoute(back).distance, OptimisedRoute(c).distance, 1e-6);
+}
+
+TEST(TaskFileTest, QrTextKeepsTheCourseButNotTheTakeoff) {
+    Course c = ReadXctsk(kTask, "day1.xctsk", -180);
+    std::string text = WriteXctskQr(c);
+    ASSERT_EQ(text.rfind("XCTSK:{", 0), 0u) << text;
+    Course back = ReadXctsk(text, "back", -180);
+    // The QR form has no take-off; the rest comes back, to 5 decimals.
+    Course without_takeoff = c;
+    without_takeoff.turnpoints.erase(without_takeoff.turnpoints.begin());
+    ExpectSameTurnpoints(back, without_takeoff, 0.6e-5, text);
+    EXPECT_FALSE(back.takeoffOpen);
+    EXPECT_EQ(back.startGates, c.startGates);
+    EXPECT_EQ(back.startDirection, c.startDirection);
+    EXPECT_EQ(back.type, c.type);
+    EXPECT_EQ(back.deadline, c.deadline);
+    EXPECT_EQ(back.goalType, c.goalType);
+    EXPECT_DOUBLE_EQ(back.goalLineLength, c.goalLineLength);
+    EXPECT_NEAR(OptimisedRoute(back).distance, OptimisedRoute(without_takeoff).distance, 2.0);
+
+    // Take-off and goal alone: the take-off stays, as the first cylinder.
+    Course two = c;
+    two.turnpoints.erase(two.turnpoints.begin() + 1, two.turnpoints.end() - 1);
+    two.startGates.clear();
+    Course two_back = ReadXctsk(WriteXctskQr(two), "two", 0);
+    ASSERT_EQ(two_back.turnpoints.size(), 2u);
+    EXPECT_EQ(two_back.turnpoints[0].turnpoint.name, "LAUNCH");
+}
+
+TEST(TaskFileTest, QrTextReadsTheCompactFields) {
+    // Longitude, latitude (times 1e5), altitude and radius, each number on
+    // its own; types 2 and 3 mark the speed section; s.t 2 is elapsed time,
+    // s.d 2 an exit start; g.t 1 a goal line.
+    std::string z1 = EncodePolylineNumbers({1279010, 4621810, 1200, 5000});
+    std::string z2 = EncodePolylineNumbers({1255000, 4610000, 300, 1000});
+    std::string z3 = EncodePolylineNumbers({1296000, 4604000, 150, 250});
+    std::string text = "XCTSK:{\"taskType\":\"CLASSIC\",\"version\":2,\"t\":[{\"z\":\"" + z1 +
+                       "\",\"n\":\"B01\",\"t\":2},{\"z\":\"" + z2 +
+                       "\",\"n\":\"B07\",\"d\":\"Bridge\"},{\"z\":\"" + z3 +
+                       "\",\"n\":\"GOAL\",\"t\":3}],\"s\":{\"g\":[\"10:00:00Z\"],\"d\":2,"
+                       "\"t\":2},\"g\":{\"d\":\"15:00:00Z\",\"t\":1},\"e\":0}";
+    Course c = ReadXctsk(text, "qr.txt", 60);
+    ASSERT_EQ(c.turnpoints.size(), 3u);
+    EXPECT_EQ(c.turnpoints[0].role, Role::StartOfSpeedSection);
+    EXPECT_EQ(c.turnpoints[1].role, Role::Turnpoint);
+    EXPECT_EQ(c.turnpoints[2].role, Role::Goal);
+    EXPECT_DOUBLE_EQ(c.turnpoints[1].turnpoint.position.lat, 46.1);
+    EXPECT_DOUBLE_EQ(c.turnpoints[1].turnpoint.position.lon, 12.55);
+    EXPECT_DOUBLE_EQ(c.turnpoints[1].turnpoint.altitude, 300);
+    EXPECT_DOUBLE_EQ(c.turnpoints[0].radius, 5000);
+    EXPECT_EQ(c.turnpoints[1].turnpoint.description, "Bridge");
+    EXPECT_EQ(c.type, SpeedSectionType::ElapsedTime);
+    EXPECT_EQ(c.startDirection, StartDirection::Exit);
+    EXPECT_EQ(c.startGates, std::vector<LocalSeconds>{11 * 3600});
+    EXPECT_EQ(c.deadline, 16 * 3600);
+    EXPECT_EQ(c.goalType, GoalType::Line);
+    EXPECT_DOUBLE_EQ(c.goalLineLength, 500);
 }
 
 TEST(TaskFileTest, GoalEndingTheSpeedSectionIsWrittenAsEss) {
@@ -92,6 +152,8 @@ TEST(TaskFileTest, PolylineNumbersDecodeAsPublished) {
     // A waypoint of the QR form: longitude, latitude (times 1e5), altitude.
     EXPECT_EQ(DecodePolylineNumbers("|dz~FligrB?"),
               (std::vector<long long>{-4191839, -1888423, 0}));
+    // The format's own example: 147.97455 E, 36.18604 S, 940 m, radius 400 m.
+    EXPECT_EQ(EncodePolylineNumbers({14797455, -3618604, 940, 400}), "}gdf[vqz{Ewy@_X");
     std::vector<long long> numbers{0, 1, -1, 17999999, -17999999, 8848, 50000};
     EXPECT_EQ(DecodePolylineNumbers(EncodePolylineNumbers(numbers)), numbers);
     EXPECT_THROW(DecodePolylineNumbers("|dz~"), std::invalid_argument);  // cut in a number
@@ -137,6 +199,11 @@ TEST(TaskFileTest, HostileTaskFilesAreRefusedNamingTheField) {
         {"not an object", "[1, 2]", "task.xctsk: not a task file: the text is not a JSON object"},
         {"QR text of version 1", "XCTSK:{\"taskType\":\"CLASSIC\",\"version\":1,\"t\":[]}",
          "task.xctsk: field version 1 is not supported (QR tasks are version 2)"},
+        {"QR turnpoint type unknown",
+         "XCTSK:{\"taskType\":\"CLASSIC\",\"version\":2,\"t\":[{\"n\":\"A\",\"z\":\"caamAc~ayG_"
+         "jAowH\","
+         "\"t\":1}]}",
+         "task.xctsk: field t[0].t must be 2 (SSS) or 3 (ESS)"},
         {"QR turnpoint cut short",
          "XCTSK:{\"taskType\":\"CLASSIC\",\"version\":2,\"t\":[{\"n\":\"A\",\"z\":\"|dz~F\"}]}",
          "task.xctsk: field t[0].z must hold longitude, latitude, altitude and radius"},

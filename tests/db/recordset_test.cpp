@@ -33,8 +33,10 @@ const char* kSmallCompetition =
     " resTime, resLeadingCoeff) VALUES"
     " (1, 1, 1, 1, 'GOAL', 82.4, 1, 0.1, 1.25), (2, 2, 1, NULL, 'LO', 40.5, 2, 0, NULL),"
     " (3, 3, 1, NULL, 'DNF', 0, 3, 0, NULL), (4, 1, 2, 1, 'LO', 12.5, 1, 0, 2.5);"
-    "INSERT INTO tblTurnpoint VALUES (1, 'A01', 'Monte Grappa'), (2, 'G01', 'Semonzo');"
-    "INSERT INTO tblTaskTurnpoint VALUES (1, 1, 1, 1, 'TO', '', 0, 0),"
+    "INSERT INTO tblTurnpoint (trnPk, trnID, trnName) VALUES (1, 'A01', 'Monte Grappa'),"
+    " (2, 'G01', 'Semonzo');"
+    "INSERT INTO tblTaskTurnpoint (ttpPk, tasPk, trnPk, ttpNr, ttpNrText, ttpTimeGateType,"
+    " ttpDistanceDiff, ttpDistanceTotal) VALUES (1, 1, 1, 1, 'TO', '', 0, 0),"
     " (2, 1, 2, 2, 'GOAL', '', 82.4, 82.4), (3, 2, 1, 1, 'TO', '', 0, 0);"
     "COMMIT;";
 
