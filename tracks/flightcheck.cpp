@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <limits>
 
 #include "course/geodesy.h"
-#include "tracks/crossing.h"
 
 namespace tracks {
 namespace {
@@ -14,20 +13,11 @@ namespace {
 constexpr double kSecondsPerDay = 86'400;
 // A track that never gets this far from its first fix never left take-off.
 constexpr double kTakeoffRadius = 250;  // m
-// Remaining distances closer than this to the best so far are not sought.
-constexpr double kDistanceSlack = 0.001;  // m
-// Leading samples may stand this close to the true remaining distance where
-// the pilot flew straight at the course (an area error of 0.5 m × time).
-constexpr double kPinnedSlack = 1;  // m
 constexpr double kMetresPerKm = 1000;
-
-// A fix with a position, on the task's local clock, and the track's length
-// up to it.
-struct Point {
-    double time = 0;  // local seconds of the task day
-    course::LatLon position;
-    double path = 0;  // m from the first point
-};
+// Points whose estimated remaining distance lies this close to the best
+// one's might be the best: each is worked out exactly at the end.
+constexpr double kCandidateWindow = 4 * RemainingFollower::kTolerance;  // m
+constexpr size_t kMostCandidates = 8;
 
 std::string DateText(std::chrono::year_month_day date) {
     char text[16];
@@ -60,325 +50,211 @@ double LocalShift(const course::Course& course, std::chrono::year_month_day task
     return shift;
 }
 
-// The fixes with a position, up to the deadline; a track that goes on past
-// it ends at a point interpolated at the deadline.
-std::vector<Point> PointsOf(const Track& track, double shift, std::optional<double> deadline) {
-    std::vector<Point> points;
-    for (const Fix& fix : track.fixes) {
-        if (!fix.valid) continue;
-        Point point{fix.time + shift, {fix.LatitudeDegrees(), fix.LongitudeDegrees()}, 0};
-        if (deadline && point.time > *deadline) {
-            if (!points.empty() && points.back().time < *deadline) {
-                const Point& last = points.back();
-                const Segment segment(last.position, last.time, point.position, point.time);
-                points.push_back({*deadline, segment.At(segment.FractionAt(*deadline)), 0});
-            }
-            break;
-        }
-        points.push_back(point);
-    }
-    for (size_t k = 1; k < points.size(); ++k) {
-        points[k].path =
-            points[k - 1].path + course::Distance(points[k - 1].position, points[k].position);
-    }
-    return points;
-}
-
-bool LeftTakeoff(const std::vector<Point>& points) {
-    return std::any_of(points.begin(), points.end(), [&](const Point& point) {
-        return course::Distance(points.front().position, point.position) >= kTakeoffRadius;
-    });
-}
-
 // The course up to the end of the speed section, ending there: remaining
 // distances to it are remaining distances to goal on this course.
-course::Course SpeedSectionCourse(const course::Course& course, int endOfSpeedSection) {
+course::Course SpeedSectionCourse(const course::Course& course) {
+    const int end = course::EndOfSpeedSectionIndex(course);
     course::Course section = course;
-    if (endOfSpeedSection == static_cast<int>(course.turnpoints.size()) - 1) return section;
-    section.turnpoints.resize(endOfSpeedSection + 1);
+    if (end == static_cast<int>(course.turnpoints.size()) - 1) return section;
+    section.turnpoints.resize(end + 1);
     section.turnpoints.back().role = course::Role::Goal;
     section.goalType = course::GoalType::Cylinder;
     return section;
 }
 
-// Visits the points lo..hi in order with a remaining distance `remaining`
-// that is 1-Lipschitz along the track, calling `visit(k, value)` with each
-// point's value. `best` is the smallest value visited so far (visit lowers
-// it). Two facts of such a function spare most of the work:
-// - no point x between a and b is below (value(a) + value(b) - path(a, b))
-//   / 2: when that is not below `best`, the points between are skipped;
-// - when value(a) - value(b) falls short of path(a, b) by at most `pinned`,
-//   every point between lies within `pinned` of value(a) - path(a, x): the
-//   pilot flew straight at what remains, and the points between are visited
-//   with that estimate (half way up the band) instead of worked out. A
-//   `pinned` of 0 turns this off.
-class Descent {
+// The fixes with a position, on the task's local clock, up to the deadline;
+// a track that goes on past it ends at a point interpolated at the
+// deadline.
+class PointSource {
 public:
-    using Remaining = std::function<double(size_t)>;
-    using Visit = std::function<void(size_t, double)>;
+    PointSource(const Track& track, double shift, std::optional<double> deadline)
+        : fixes_(track.fixes), shift_(shift), deadline_(deadline) {}
 
-    Descent(const std::vector<Point>& points, Remaining remaining, Visit visit, double& best,
-            double pinned = 0)
-        : points_(points),
-          remaining_(std::move(remaining)),
-          visit_(std::move(visit)),
-          best_(best),
-          pinned_(pinned) {}
-
-    void Run(size_t lo, size_t hi) {
-        const double atLo = remaining_(lo);
-        visit_(lo, atLo);
-        if (hi <= lo) return;
-        const double atHi = remaining_(hi);
-        Between(lo, hi, atLo, atHi);
-        visit_(hi, atHi);
+    bool Next(Point& point) {
+        while (index_ < fixes_.size()) {
+            const Fix& fix = fixes_[index_++];
+            if (!fix.valid) continue;
+            Point next{fix.time + shift_, {fix.LatitudeDegrees(), fix.LongitudeDegrees()}};
+            if (deadline_ && next.time > *deadline_) {
+                index_ = fixes_.size();
+                if (!last_ || last_->time >= *deadline_) return false;
+                const Segment segment(last_->position, last_->time, next.position, next.time);
+                next = {*deadline_, segment.At(segment.FractionAt(*deadline_))};
+            }
+            last_ = next;
+            point = next;
+            return true;
+        }
+        return false;
     }
 
 private:
-    void Between(size_t lo, size_t hi, double atLo, double atHi) {
-        if (hi - lo < 2) return;
-        const double path = points_[hi].path - points_[lo].path;
-        if ((atLo + atHi - path) / 2 >= best_ - kDistanceSlack) return;
-        const double shortfall = path - (atLo - atHi);
-        if (shortfall <= pinned_) {
-            for (size_t k = lo + 1; k < hi; ++k) {
-                visit_(k, atLo - (points_[k].path - points_[lo].path) + shortfall / 2);
-            }
-            return;
-        }
-        const size_t mid = lo + (hi - lo) / 2;
-        const double atMid = remaining_(mid);
-        Between(lo, mid, atLo, atMid);
-        visit_(mid, atMid);
-        Between(mid, hi, atMid, atHi);
-    }
-
-    const std::vector<Point>& points_;
-    Remaining remaining_;
-    Visit visit_;
-    double& best_;
-    const double pinned_;
+    const std::vector<Fix>& fixes_;
+    double shift_;
+    std::optional<double> deadline_;
+    size_t index_ = 0;
+    std::optional<Point> last_;
 };
 
-// The order in which the track makes the cylinders of the course.
-class CourseScan {
-public:
-    CourseScan(const course::Course& course, const FlightCheckSettings& settings)
-        : course_(course),
-          settings_(settings),
-          count_(static_cast<int>(course.turnpoints.size())),
-          start_(course::IndexOfRole(course, course::Role::StartOfSpeedSection)),
-          first_(course::IndexOfRole(course, course::Role::Takeoff) == 0 ? 1 : 0),
-          made_(course.turnpoints.size()) {
-        if (course.goalType == course::GoalType::Line) goalLine_ = MakeGoalLine();
+// The movement bound for the latitudes of the track's fixes.
+MovementBound BoundOf(const Track& track) {
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    int32_t highest = std::numeric_limits<int32_t>::min();
+    for (const Fix& fix : track.fixes) {
+        lowest = std::min(lowest, fix.latitude);
+        highest = std::max(highest, fix.latitude);
     }
-
-    // Goes through the points in order. Afterwards nextAt(k) is the first
-    // cylinder still to make at point k.
-    void Run(const std::vector<Point>& points) {
-        next_ = first_;
-        nextAt_.assign(points.size(), first_);
-        for (size_t k = 1; k < points.size(); ++k) {
-            const Segment segment(points[k - 1].position, points[k - 1].time, points[k].position,
-                                  points[k].time);
-            Step(segment);
-            nextAt_[k] = next_;
-        }
-    }
-
-    int NextAt(size_t k) const { return nextAt_[k]; }
-    int First() const { return first_; }
-    const std::optional<Crossing>& Made(int index) const { return made_[index]; }
-    bool Started() const { return start_ < 0 || made_[start_].has_value(); }
-
-private:
-    // The cylinders the segment makes, in order, and a new start while the
-    // turnpoint after the start is still to make.
-    void Step(const Segment& segment) {
-        double from = 0;
-        bool startLooked = false;
-        while (next_ < count_) {
-            if (start_ >= 0 && next_ == start_ + 1 && !startLooked) {
-                startLooked = true;
-                const auto restart = StartCrossing(segment, from);
-                const auto onward = Cross(next_, segment, from);
-                if (restart && (!onward || *restart <= *onward)) {
-                    Record(start_, segment, *restart);
-                    from = *restart;
-                    continue;
-                }
-            }
-            const auto fraction =
-                next_ == start_ ? StartCrossing(segment, from) : Cross(next_, segment, from);
-            if (!fraction) break;
-            if (next_ == start_) startLooked = true;
-            Record(next_, segment, *fraction);
-            from = *fraction;
-            ++next_;
-        }
-    }
-
-    void Record(int index, const Segment& segment, double fraction) {
-        made_[index] = Crossing{segment.TimeAt(fraction), segment.At(fraction)};
-    }
-
-    Edge EdgeOf(int index) const {
-        const course::TaskTurnpoint& turnpoint = course_.turnpoints[index];
-        return {turnpoint.turnpoint.position, turnpoint.radius, settings_.tolerance};
-    }
-
-    // A crossing of the start cylinder in its direction, after the start
-    // opens and not after it closes.
-    std::optional<double> StartCrossing(const Segment& segment, double from) const {
-        if (!course_.startGates.empty()) {
-            from = std::max(from, segment.FractionAt(course_.startGates.front()));
-            if (segment.TimeAt(1) < course_.startGates.front()) return std::nullopt;
-        }
-        const Way way =
-            course_.startDirection == course::StartDirection::Exit ? Way::Exit : Way::Enter;
-        const auto fraction = CrossEdge(segment, from, EdgeOf(start_), way);
-        if (fraction && course_.startClose && segment.TimeAt(*fraction) > *course_.startClose) {
-            return std::nullopt;
-        }
-        return fraction;
-    }
-
-    std::optional<double> Cross(int index, const Segment& segment, double from) const {
-        if (index == count_ - 1 && goalLine_) return CrossGoalLine(segment, from, *goalLine_);
-        return CrossEdge(segment, from, EdgeOf(index), Way::Touch);
-    }
-
-    // The goal line lies square to the way the course comes in: from the
-    // last turnpoint before goal with another centre.
-    std::optional<GoalLine> MakeGoalLine() const {
-        const course::LatLon goal = course_.turnpoints.back().turnpoint.position;
-        for (int i = count_ - 2; i >= 0; --i) {
-            const course::LatLon from = course_.turnpoints[i].turnpoint.position;
-            const course::Geodesic leg = course::Inverse(from, goal);
-            if (leg.distance > 1) return GoalLine{goal, leg.azimuthAtB, course_.goalLineLength / 2};
-        }
-        return std::nullopt;
-    }
-
-    const course::Course& course_;
-    const FlightCheckSettings& settings_;
-    const int count_;
-    const int start_;
-    const int first_;
-    std::optional<GoalLine> goalLine_;
-    int next_ = 0;
-    std::vector<std::optional<Crossing>> made_;
-    std::vector<int> nextAt_;
-};
-
-// Calls `run(lo, hi)` for each stretch of points that have the same
-// cylinder to make next, within [from, to].
-template <class Run>
-void ForEachStretch(const CourseScan& scan, size_t from, size_t to, const Run& run) {
-    size_t lo = from;
-    for (size_t k = from + 1; k <= to + 1; ++k) {
-        if (k == to + 1 || scan.NextAt(k) != scan.NextAt(lo)) {
-            run(lo, k - 1);
-            lo = k;
-        }
-    }
+    return MovementBound(lowest / kUnitsPerDegree, highest / kUnitsPerDegree);
 }
 
-// The smallest remaining distance to goal (m) over the points and the
-// crossings of the flight.
-double BestRemaining(const course::Course& course, const std::vector<Point>& points,
-                     const CourseScan& scan) {
-    double best = course::RemainingDistance(course, points.front().position, scan.First());
-    for (size_t i = 0; i < course.turnpoints.size(); ++i) {
-        if (const auto& made = scan.Made(static_cast<int>(i))) {
-            best = std::min(best, course::RemainingDistance(course, made->position, i + 1));
+// The point of the flight nearest goal along the course: the least of the
+// remaining distances at its points (and crossings), estimated as they come
+// and the few nearest the least worked out exactly at the end.
+class BestPoint {
+public:
+    explicit BestPoint(const RemainingField& field) : follower_(field) {}
+
+    // A point with cylinder `next` still to make.
+    void Add(course::LatLon at, int next) {
+        const double value = follower_.AtUnless(at, next, best_ + kCandidateWindow);
+        if (value > best_ + kCandidateWindow) return;
+        best_ = std::min(best_, value);
+        candidates_.push_back({value, at, next});
+        std::erase_if(candidates_,
+                      [&](const Candidate& c) { return c.value > best_ + kCandidateWindow; });
+        if (candidates_.size() > kMostCandidates) {
+            std::sort(candidates_.begin(), candidates_.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
+            candidates_.resize(kMostCandidates);
         }
     }
-    const auto remaining = [&](size_t k) {
-        return course::RemainingDistance(course, points[k].position, scan.NextAt(k));
+
+    // The least remaining distance (m), by the course's optimiser.
+    double Exact(const course::Course& course) const {
+        double least = std::numeric_limits<double>::infinity();
+        for (const Candidate& c : candidates_) {
+            least = std::min(least, course::RemainingDistance(course, c.at, c.next));
+        }
+        return least;
+    }
+
+private:
+    struct Candidate {
+        double value;
+        course::LatLon at;
+        int next;
     };
-    // The last point of each stretch first: the lower the best is early, the
-    // more of each stretch the descent leaves out.
-    ForEachStretch(scan, 0, points.size() - 1,
-                   [&](size_t, size_t hi) { best = std::min(best, remaining(hi)); });
-    ForEachStretch(scan, 0, points.size() - 1, [&](size_t lo, size_t hi) {
-        Descent(
-            points, remaining, [&](size_t, double value) { best = std::min(best, value); }, best)
-            .Run(lo, hi);
-    });
-    return best;
-}
+    RemainingFollower follower_;
+    double best_ = std::numeric_limits<double>::infinity();
+    std::vector<Candidate> candidates_;
+};
 
-// The best remaining distance to the end of the speed section over time,
-// from the start crossing to the end of the speed section or of the track.
-std::vector<RemainingDistance> LeadingSamples(const course::Course& course,
-                                              const course::Route& route,
-                                              const std::vector<Point>& points,
-                                              const CourseScan& scan, int start, int end) {
-    const course::Course section = SpeedSectionCourse(course, end);
-    const double length = route.speedSectionDistance;
-    const Crossing& crossing = *scan.Made(start);
-    double best =
-        std::min(length, course::RemainingDistance(section, crossing.position, start + 1));
-    std::vector<RemainingDistance> samples{{crossing.time, best / kMetresPerKm}};
-    const auto& arrival = scan.Made(end);
+// The pilot's best remaining distance to the end of the speed section, from
+// his start crossing to his arrival there, summed for the leading
+// coefficient.
+class LeadingTrack {
+public:
+    LeadingTrack(const RemainingField& field, double sectionLength)
+        : follower_(field), sectionLength_(sectionLength), integral_(sectionLength) {}
 
-    size_t from = 0;
-    while (from < points.size() && points[from].time <= crossing.time) ++from;
-    size_t to = points.size();
-    while (to > from &&
-           (scan.NextAt(to - 1) > end || (arrival && points[to - 1].time >= arrival->time))) {
-        --to;
+    // A new start crossing: the sum begins again there.
+    void Start(const Crossing& crossing, int next) {
+        integral_ = LeadingIntegral(sectionLength_);
+        best_ = sectionLength_ * kMetresPerKm;
+        Add(crossing.time, crossing.position, next);
     }
-    if (to > from) {
-        ForEachStretch(scan, from, to - 1, [&](size_t lo, size_t hi) {
-            Descent(
-                points,
-                [&](size_t k) {
-                    return course::RemainingDistance(section, points[k].position, scan.NextAt(k));
-                },
-                [&](size_t k, double value) {
-                    best = std::min(best, value);
-                    samples.push_back({points[k].time, best / kMetresPerKm});
-                },
-                best, kPinnedSlack)
-                .Run(lo, hi);
-        });
+
+    void Add(double time, course::LatLon at, int next) {
+        best_ = std::min(best_, follower_.AtUnless(at, next, best_));
+        integral_.Add(time, best_ / kMetresPerKm);
     }
-    if (arrival) samples.push_back({arrival->time, 0});
-    return samples;
-}
+
+    void Arrive(double time) { integral_.Arrive(time); }
+
+    std::optional<LeadingSummary> Summary() const {
+        if (integral_.Empty()) return std::nullopt;
+        return integral_.Summary();
+    }
+
+private:
+    RemainingFollower follower_;
+    double sectionLength_;
+    LeadingIntegral integral_;
+    double best_ = 0;
+};
 
 }  // namespace
 
-FlightResult CheckFlight(const course::Course& course, const course::Route& route,
-                         std::chrono::year_month_day taskDate, const Track& track,
-                         const std::string& trackName, const FlightCheckSettings& settings) {
+FlightChecker::FlightChecker(const course::Course& course, std::chrono::year_month_day taskDate,
+                             const FlightCheckSettings& settings)
+    : FlightChecker(course, course::OptimisedRoute(course), taskDate, settings) {}
+
+FlightChecker::FlightChecker(const course::Course& course, const course::Route& route,
+                             std::chrono::year_month_day taskDate,
+                             const FlightCheckSettings& settings)
+    : course_(course),
+      route_(route),
+      taskDate_(taskDate),
+      settings_(settings),
+      section_(SpeedSectionCourse(course)),
+      toGoal_(course),
+      toEndOfSection_(section_) {}
+
+FlightResult FlightChecker::Check(const Track& track, const std::string& trackName) const {
     FlightResult result;
     if (track.fixes.empty()) {
         result.problem = "no fix in the track";
         return result;
     }
-    const double shift = LocalShift(course, taskDate, track, trackName);
-    const auto deadline = course.deadline ? std::optional<double>(*course.deadline) : std::nullopt;
-    const std::vector<Point> points = PointsOf(track, shift, deadline);
+    const double shift = LocalShift(course_, taskDate_, track, trackName);
     for (auto fix = track.fixes.rbegin(); fix != track.fixes.rend(); ++fix) {
         if (fix->valid) {
             result.landing = course::LatLon{fix->LatitudeDegrees(), fix->LongitudeDegrees()};
             break;
         }
     }
-    if (points.empty()) {
+    const auto deadline =
+        course_.deadline ? std::optional<double>(*course_.deadline) : std::nullopt;
+    PointSource points(track, shift, deadline);
+    Point point;
+    if (!points.Next(point)) {
         result.problem = "no fix with a position before the deadline";
         return result;
     }
-    if (!LeftTakeoff(points)) return result;
 
-    CourseScan scan(course, settings);
-    scan.Run(points);
-    const int count = static_cast<int>(course.turnpoints.size());
-    const int start = course::IndexOfRole(course, course::Role::StartOfSpeedSection);
-    const int end = course::EndOfSpeedSectionIndex(course);
+    const int count = static_cast<int>(course_.turnpoints.size());
+    const int start = course::IndexOfRole(course_, course::Role::StartOfSpeedSection);
+    const int end = course::EndOfSpeedSectionIndex(course_);
+    const bool leads = start >= 0 && end > start && route_.speedSectionDistance > 0;
+    CourseScan scan(course_, settings_.tolerance, BoundOf(track));
+    BestPoint best(toGoal_);
+    LeadingTrack leading(toEndOfSection_, SectionLength());
+    bool leadingOn = false;
+    const FlatFrom takeoff(point.position);
+    bool leftTakeoff = false;
+
+    scan.Begin(point);
+    best.Add(point.position, scan.Next());
+    for (Point previous = point; points.Next(point); previous = point) {
+        scan.Step(previous, point);
+        leftTakeoff = leftTakeoff || takeoff.To(point.position) >= kTakeoffRadius;
+        if (leads && scan.StartMoved()) {
+            leading.Start(*scan.Made(start), start + 1);
+            leadingOn = true;
+        }
+        if (leadingOn && scan.Next() > end) {
+            leading.Arrive(scan.Made(end)->time);
+            leadingOn = false;
+        }
+        if (scan.Next() >= count) break;  // goal: nothing further counts
+        for (int i = scan.MadeFrom(); i < scan.Next(); ++i) {
+            best.Add(scan.Made(i)->position, i + 1);
+        }
+        if (leadingOn) leading.Add(point.time, point.position, scan.Next());
+        best.Add(point.position, scan.Next());
+    }
+    if (!leftTakeoff) return result;
+
     for (int i = scan.First(); i < count; ++i) {
         if (scan.Made(i)) ++result.turnpointsReached;
     }
@@ -386,30 +262,34 @@ FlightResult CheckFlight(const course::Course& course, const course::Route& rout
         result.startCrossing = scan.Made(start);
         const double crossed = result.startCrossing->time;
         result.startTime = crossed;
-        if (course.type == course::SpeedSectionType::Race && !course.startGates.empty()) {
+        if (course_.type == course::SpeedSectionType::Race && !course_.startGates.empty()) {
             // The last gate at or before the crossing.
             const auto gate =
-                std::upper_bound(course.startGates.begin(), course.startGates.end(), crossed);
+                std::upper_bound(course_.startGates.begin(), course_.startGates.end(), crossed);
             result.startTime = *std::prev(gate);
         }
         if (end >= 0) result.endOfSpeedSection = scan.Made(end);
-        if (route.speedSectionDistance > 0 && end > start) {
-            result.leading = LeadingSamples(course, route, points, scan, start, end);
-        }
+        if (leads) result.leading = leading.Summary();
     }
 
     if (scan.Made(count - 1)) {
         result.status = FlightStatus::Goal;
         result.goal = scan.Made(count - 1);
-        result.distance = route.distance / kMetresPerKm;
+        result.distance = route_.distance / kMetresPerKm;
         return result;
     }
     result.status = FlightStatus::LandedOut;
-    double flown = std::max(0.0, route.distance - BestRemaining(course, points, scan));
+    double flown = std::max(0.0, route_.distance - best.Exact(course_));
     // A pilot who never started is scored up to the start cylinder at most.
-    if (!scan.Started()) flown = std::min(flown, route.totals[start]);
+    if (!scan.Started()) flown = std::min(flown, route_.totals[start]);
     result.distance = flown / kMetresPerKm;
     return result;
+}
+
+FlightResult CheckFlight(const course::Course& course, const course::Route& route,
+                         std::chrono::year_month_day taskDate, const Track& track,
+                         const std::string& trackName, const FlightCheckSettings& settings) {
+    return FlightChecker(course, route, taskDate, settings).Check(track, trackName);
 }
 
 }  // namespace tracks

@@ -36,16 +36,24 @@
 // Fixes without a 3D position ("V") are left out of every check. IGC times
 // are UTC, task times local: the competition's UTC offset and the dates of
 // the track and the task relate them.
+//
+// The check reads the fixes once, in order, with no geodesic per fix:
+// while the track cannot have come near the edge of a cylinder it has to
+// make (a movement bound says so), no crossing is sought; remaining
+// distances come from the task's RemainingField, followed from fix to fix
+// (remaining.h), and the final distance of a pilot who did not reach goal
+// is worked out at his best point with course::RemainingDistance.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "course/course.h"
 #include "course/optimiser.h"
+#include "tracks/coursescan.h"
 #include "tracks/leading.h"
+#include "tracks/remaining.h"
 #include "tracks/track.h"
 
 namespace tracks {
@@ -56,13 +64,6 @@ struct FlightCheckSettings {
 };
 
 enum class FlightStatus { DidNotFly, LandedOut, Goal };
-
-// When and where the track crossed a cylinder. Times are local seconds of
-// the task day.
-struct Crossing {
-    double time = 0;
-    course::LatLon position;
-};
 
 struct FlightResult {
     FlightStatus status = FlightStatus::DidNotFly;
@@ -76,18 +77,52 @@ struct FlightResult {
     std::optional<Crossing> goal;
     // Where the track ends: the last fix with a position.
     std::optional<course::LatLon> landing;
-    // The best remaining distance to the end of the speed section from the
-    // start on, for the leading coefficient: km over local seconds, ending
-    // at 0 when the pilot reached the end of the speed section.
-    std::vector<RemainingDistance> leading;
+    // The pilot's best remaining distance to the end of the speed section
+    // from his start on, summed for the leading coefficient (leading.h);
+    // none when he never started.
+    std::optional<LeadingSummary> leading;
     // What kept the check from using the track, for people to read.
     std::string problem;
 };
 
-// Checks `track` against `course`, whose optimised route is `route`, for a
-// task flown on `taskDate` (local). REQUIRES: course::CourseFault(course) is
-// empty and route == course::OptimisedRoute(course). Throws TrackError when
-// the track was flown on another day (the message names track.name).
+// Checks flights against the course of one task flown on `taskDate`
+// (local). Holds the course, its optimised route and the remaining-distance
+// tables every flight of the task shares.
+//
+// Thread rules: Check may be called from several threads at once.
+class FlightChecker {
+public:
+    // REQUIRES: course::CourseFault(course) is empty.
+    FlightChecker(const course::Course& course, std::chrono::year_month_day taskDate,
+                  const FlightCheckSettings& settings = {});
+    // The same with the course's optimised route already worked out.
+    // REQUIRES: route == course::OptimisedRoute(course).
+    FlightChecker(const course::Course& course, const course::Route& route,
+                  std::chrono::year_month_day taskDate, const FlightCheckSettings& settings = {});
+    FlightChecker(const FlightChecker&) = delete;
+    FlightChecker& operator=(const FlightChecker&) = delete;
+
+    const course::Course& Course() const { return course_; }
+    const course::Route& Route() const { return route_; }
+    // The speed section's length in km (0 without one).
+    double SectionLength() const { return route_.speedSectionDistance / 1000; }
+
+    // Checks one track. Throws TrackError when the track was flown on
+    // another day (the message names `trackName`).
+    FlightResult Check(const Track& track, const std::string& trackName) const;
+
+private:
+    course::Course course_;
+    course::Route route_;
+    std::chrono::year_month_day taskDate_;
+    FlightCheckSettings settings_;
+    // The course up to the end of the speed section, ending there.
+    course::Course section_;
+    RemainingField toGoal_;
+    RemainingField toEndOfSection_;
+};
+
+// One flight with a checker of its own: for a single track.
 FlightResult CheckFlight(const course::Course& course, const course::Route& route,
                          std::chrono::year_month_day taskDate, const Track& track,
                          const std::string& trackName, const FlightCheckSettings& settings = {});

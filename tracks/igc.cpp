@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tracks {
 namespace {
@@ -19,6 +20,20 @@ constexpr int32_t kSecondsPerDay = 86'400;
 constexpr int32_t kMidnightJump = kSecondsPerDay / 2;
 constexpr int32_t kUnitsPerMilliminute = 100;
 constexpr char kDosEndOfFile = '\x1a';
+// Lines are read from a buffer this large; a line that does not fit in it
+// is longer than kMaxLineLength anyway.
+constexpr size_t kBufferSize = 256 * 1024;
+// The shortest line that holds a fix, with its line end: no file holds
+// more fixes than its size over this.
+constexpr size_t kShortestFixLine = kFixLength + 1;
+
+// Control characters other than the tab: no IGC text holds them.
+constexpr auto kControl = [] {
+    std::array<bool, 256> control{};
+    for (int c = 0; c < 0x20; ++c) control[c] = c != '\t';
+    control[0x7f] = true;
+    return control;
+}();
 
 // The value of `count` decimal digits at `pos` of `text`, or -1 when the text
 // is too short or one of them is not a digit.
@@ -69,10 +84,9 @@ public:
             return;
         }
         for (char c : line) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+            if (kControl[static_cast<unsigned char>(c)]) {
                 char code[8];
-                std::snprintf(code, sizeof code, "0x%02X", byte);
+                std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
                 Fail(std::string("binary data (byte ") + code + "), not IGC text");
             }
         }
@@ -97,6 +111,8 @@ public:
         ++lineNumber_;
         Fail("line longer than " + std::to_string(kMaxLineLength) + " characters, not IGC text");
     }
+
+    void Reserve(size_t fixes) { track_.fixes.reserve(fixes); }
 
     Track Finish() {
         if (track_.fixes.empty()) throw TrackError(name_ + ": no fix (B record) in the file");
@@ -259,30 +275,35 @@ private:
     Track track_;
 };
 
+// Reads the text a buffer at a time and hands the parser each line where
+// it lies; only a line cut by the buffer's end is moved, to its start.
+Track ReadLines(std::istream& in, IgcParser& parser, const std::string& name) {
+    std::vector<char> buffer(kBufferSize);
+    size_t kept = 0;
+    while (in) {
+        in.read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
+        const char* next = buffer.data();
+        const char* const end = next + kept + in.gcount();
+        while (const auto* newline =
+                   static_cast<const char*>(std::memchr(next, '\n', end - next))) {
+            if (static_cast<size_t>(newline - next) > kMaxLineLength) parser.FailLongLine();
+            parser.Line(std::string_view(next, newline - next));
+            next = newline + 1;
+        }
+        kept = end - next;
+        if (kept > kMaxLineLength) parser.FailLongLine();
+        std::memmove(buffer.data(), next, kept);
+    }
+    if (in.bad()) throw TrackError(name + ": cannot be read");
+    if (kept > 0) parser.Line(std::string_view(buffer.data(), kept));
+    return parser.Finish();
+}
+
 }  // namespace
 
 Track ReadIgc(std::istream& in, const std::string& name) {
     IgcParser parser(name);
-    std::array<char, 64 * 1024> buffer;
-    std::string line;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        const char* next = buffer.data();
-        const char* const end = buffer.data() + in.gcount();
-        while (next < end) {
-            const auto* newline = static_cast<const char*>(std::memchr(next, '\n', end - next));
-            const char* const stop = newline ? newline : end;
-            if (line.size() + (stop - next) > kMaxLineLength) parser.FailLongLine();
-            line.append(next, stop);
-            if (!newline) break;
-            parser.Line(line);
-            line.clear();
-            next = newline + 1;
-        }
-    }
-    if (in.bad()) throw TrackError(name + ": cannot be read");
-    if (!line.empty()) parser.Line(line);
-    return parser.Finish();
+    return ReadLines(in, parser, name);
 }
 
 Track ReadIgcFile(const std::filesystem::path& path) {
@@ -293,7 +314,11 @@ Track ReadIgcFile(const std::filesystem::path& path) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw TrackError(name + ": cannot be opened (" + std::strerror(errno) + ")");
-    return ReadIgc(in, name);
+    IgcParser parser(name);
+    // Room for as many fixes as the file can hold, taken once.
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error) parser.Reserve(size / kShortestFixLine);
+    return ReadLines(in, parser, name);
 }
 
 }  // namespace tracks

@@ -8,41 +8,57 @@ namespace {
 constexpr double kSecondsPerHalfHour = 1800;
 constexpr double kLargestCoefficient = 24;
 
-// Area under the straight line from (t0, v0) to (t1, v1), over the part of
-// [t0, t1] that lies within [from, to].
-double ClippedTrapezoid(double t0, double v0, double t1, double v1, double from, double to) {
-    const double lo = std::max(t0, from), hi = std::min(t1, to);
-    if (hi <= lo || t1 <= t0) return 0;
-    const double slope = (v1 - v0) / (t1 - t0);
-    const double vlo = v0 + slope * (lo - t0), vhi = v0 + slope * (hi - t0);
-    return (hi - lo) * (vlo + vhi) / 2;
-}
-
-// Area of a constant `value` over the part of [t0, t1] within [from, to].
-double ClippedRectangle(double t0, double t1, double value, double from, double to) {
-    const double lo = std::max(t0, from), hi = std::min(t1, to);
-    return hi > lo ? (hi - lo) * value : 0;
-}
-
 }  // namespace
 
-double LeadingArea(std::span<const RemainingDistance> samples, double from, double to,
-                   double sectionLength) {
-    if (to <= from) return 0;
-    if (samples.empty()) return sectionLength * (to - from);
-    double best = std::min(sectionLength, samples.front().distance);
-    double area = ClippedRectangle(from, samples.front().time, sectionLength, from, to);
-    for (size_t i = 1; i < samples.size(); ++i) {
-        const double next = std::min(best, samples[i].distance);
-        area += ClippedTrapezoid(samples[i - 1].time, best, samples[i].time, next, from, to);
-        best = next;
+void LeadingIntegral::Add(double time, double distance) {
+    if (!summary_) {
+        summary_ = LeadingSummary{time, time, 0, std::min(sectionLength_, distance), false};
+        return;
     }
-    return area + ClippedRectangle(samples.back().time, to, best, from, to);
+    LeadingSummary& s = *summary_;
+    if (s.arrived) return;
+    const double best = std::min(s.remaining, distance);
+    if (time > s.end) s.area += (time - s.end) * (s.remaining + best) / 2;
+    s.end = std::max(s.end, time);
+    s.remaining = best;
+}
+
+void LeadingIntegral::Arrive(double time) {
+    Add(time, 0);
+    summary_->arrived = true;
+}
+
+double LeadingArea(const std::optional<LeadingSummary>& pilot, double from, double cutoff,
+                   double sectionLength) {
+    if (!pilot) return cutoff > from ? sectionLength * (cutoff - from) : 0;
+    const LeadingSummary& s = *pilot;
+    double area = sectionLength * std::max(0.0, s.start - from) + s.area;
+    if (!s.arrived) area += s.remaining * std::max(0.0, cutoff - s.end);
+    return area;
 }
 
 double LeadingCoefficient(double area, double sectionLength) {
     if (sectionLength <= 0) return -1;
     return std::clamp(area / (kSecondsPerHalfHour * sectionLength), 0.0, kLargestCoefficient);
+}
+
+std::vector<double> LeadingCoefficients(std::span<const std::optional<LeadingSummary>> pilots,
+                                        double sectionLength, std::optional<double> deadline) {
+    std::optional<double> from, lastArrival, lastEnd;
+    for (const auto& pilot : pilots) {
+        if (!pilot) continue;
+        from = std::min(from.value_or(pilot->start), pilot->start);
+        lastEnd = std::max(lastEnd.value_or(pilot->end), pilot->end);
+        if (pilot->arrived) lastArrival = std::max(lastArrival.value_or(pilot->end), pilot->end);
+    }
+    std::vector<double> coefficients(pilots.size(), -1);
+    if (!from) return coefficients;
+    const double cutoff = lastArrival ? *lastArrival : deadline ? *deadline : *lastEnd;
+    for (size_t i = 0; i < pilots.size(); ++i) {
+        coefficients[i] =
+            LeadingCoefficient(LeadingArea(pilots[i], *from, cutoff, sectionLength), sectionLength);
+    }
+    return coefficients;
 }
 
 }  // namespace tracks

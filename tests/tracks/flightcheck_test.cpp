@@ -196,7 +196,7 @@ TEST_F(FlightCheck, AStartBeforeTheGateOpensDoesNotCount) {
     EXPECT_FALSE(result.startTime);
     EXPECT_EQ(result.turnpointsReached, 0);
     EXPECT_NEAR(result.distance, 2.0, 1e-4);
-    EXPECT_TRUE(result.leading.empty());
+    EXPECT_FALSE(result.leading);
 }
 
 TEST_F(FlightCheck, DistanceIsTakenAtTheBestPointNotTheLanding) {
@@ -342,35 +342,36 @@ TEST_F(FlightCheck, UtcMidnightAndTheTaskDayAreRelated) {
     }
 }
 
-TEST_F(FlightCheck, LeadingFollowsTheBestRemainingDistanceToTheEndOfSpeedSection) {
-    // An even 10 m/s from the start at 2 km, ten minutes circling (15 m
-    // around a point) at 20 km, and on to the end of the speed section.
+TEST_F(FlightCheck, LeadingSumsTheBestRemainingDistanceToTheEndOfSpeedSection) {
+    // An even 10 m/s from the start at 2 km (46 km to the end of the speed
+    // section's edge at 48 km), ten minutes circling 15 m around a point at
+    // 20 km (28 km left; circling only ever gains the circle's radius), and
+    // on to the edge, 2800 s later.
     const double departure = Clock(12, 10);
     const double thermal = departure + 2000;
     const FlightResult result =
         Check(Flight(kTakeoff, departure).To(North(20)).Until(thermal + 600).To(North(52)).Build());
-    const course::Route route = course::OptimisedRoute(course_);
-    ASSERT_GE(result.leading.size(), 2u);
-    EXPECT_NEAR(result.leading.front().time, departure + 200, 0.01);
-    EXPECT_NEAR(result.leading.front().distance, route.speedSectionDistance / 1000, 1e-4);
-    EXPECT_NEAR(result.leading.back().time, departure + 600 + 4800, 0.01);
-    EXPECT_EQ(result.leading.back().distance, 0);
-    double before = result.leading.front().distance;
-    for (const tracks::RemainingDistance& sample : result.leading) {
-        EXPECT_LE(sample.distance, before) << sample.time;
-        before = sample.distance;
-        if (sample.time <= thermal) {
-            EXPECT_NEAR(sample.distance, 48 - (sample.time - departure) * 0.01, 1e-4)
-                << sample.time;
-        } else if (sample.time <= thermal + 600) {
-            // Circling only ever gains the circle's radius.
-            EXPECT_GE(sample.distance, 28 - 0.0151) << sample.time;
-            EXPECT_LE(sample.distance, 28 + 1e-4) << sample.time;
-        } else {
-            EXPECT_NEAR(sample.distance, 48 - (sample.time - departure - 600) * 0.01, 0.016)
-                << sample.time;
-        }
-    }
+    ASSERT_TRUE(result.leading);
+    EXPECT_NEAR(result.leading->start, departure + 200, 0.01);
+    EXPECT_NEAR(result.leading->end, departure + 600 + 4800, 0.01);
+    EXPECT_TRUE(result.leading->arrived);
+    EXPECT_EQ(result.leading->remaining, 0);
+    const double glides = (46 + 28) / 2.0 * 1800 + 28 / 2.0 * 2800;  // km·s
+    EXPECT_LE(result.leading->area, glides + 28 * 600 + 0.5);
+    EXPECT_GE(result.leading->area, glides + (28 - 0.015) * 600 - 0.5);
+}
+
+TEST_F(FlightCheck, LeadingOfALandedPilotEndsWithHisFlight) {
+    // Out of the start at 12:10:20, lands 30 km north (18 km before the edge
+    // of the end of the speed section) and walks about within 15 m.
+    const double departure = Clock(12, 10);
+    const FlightResult result =
+        Check(Flight(kTakeoff, departure).To(North(30)).Until(departure + 4000).Build());
+    ASSERT_TRUE(result.leading);
+    EXPECT_FALSE(result.leading->arrived);
+    EXPECT_NEAR(result.leading->remaining, 18 - 0.015, 1e-3);
+    EXPECT_NEAR(result.leading->end, departure + 4000, 5);
+    EXPECT_NEAR(result.leading->area, (46 + 18) / 2.0 * 2800 + 18 * (4000 - 3000), 20);
 }
 
 }  // namespace
