@@ -100,9 +100,11 @@ std::optional<double> CrossEdge(const Segment& segment, double from, const Edge&
     const double radius = edge.radius;
 
     // From outside the inner edge: the first point at the radius, else the
-    // point nearest it within the outer edge.
+    // point nearest it within the outer edge. A segment that starts within
+    // the radius is in already: it touches the edge, but enters only when
+    // it came from outside.
     const auto comingIn = [&]() -> std::optional<double> {
-        if (d0 <= radius) return from;
+        if (d0 <= radius) return way == Way::Touch ? std::optional<double>(from) : std::nullopt;
         if (d1 <= radius) return Passing(distance, radius, from, 1.0);
         const auto lowest =
             LowestWithin(distance, from, 1.0, segment.Length() * (1 - from), edge.Outer());
@@ -112,10 +114,12 @@ std::optional<double> CrossEdge(const Segment& segment, double from, const Edge&
     };
     // From within the outer edge: the point where the segment reaches the
     // radius, else its end when that lies beyond the inner edge. The
-    // farthest point of a segment is one of its ends.
+    // farthest point of a segment is one of its ends. A segment that starts
+    // at or beyond the radius is out already: it exits only when it came
+    // from inside.
     const auto goingOut = [&]() -> std::optional<double> {
         if (d1 < edge.Inner()) return std::nullopt;
-        if (d0 >= radius) return from;
+        if (d0 >= radius) return way == Way::Touch ? std::optional<double>(from) : std::nullopt;
         if (d1 >= radius) return Passing(distance, radius, from, 1.0);
         return 1.0;
     };

@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"ExitEndingOutsideASmallerTolerance", Radial(500, 999.5), 0, Way::Exit, 0.0001,
                  std::nullopt},
         EdgeCase{"ExitFromOutsideIsNot", Radial(1500, 2000), 0, Way::Exit, 0.001, std::nullopt},
+        // A start is made in its direction only, also from within the
+        // tolerance: leaving from just inside is no entry, coming back from
+        // just outside no exit.
+        EdgeCase{"LeavingFromWithinToleranceIsNoEntry", Radial(999.5, 1500), 0, Way::Enter, 0.001,
+                 std::nullopt},
+        EdgeCase{"ComingInFromWithinToleranceIsNoExit", Radial(1000.5, 500), 0, Way::Exit, 0.001,
+                 std::nullopt},
         // A turnpoint is made by its edge either way, never from deep inside.
         EdgeCase{"TouchGoingOut", Radial(500, 1500), 0, Way::Touch, 0.001, 0.5},
         EdgeCase{"TouchDeepInside", Radial(200, 600), 0, Way::Touch, 0.001, std::nullopt},
