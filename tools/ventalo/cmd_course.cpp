@@ -25,6 +25,7 @@
 #include "db/backend.h"
 #include "db/coursestore.h"
 #include "db/filecheck.h"
+#include "db/trackresults.h"
 #include "tools/ventalo/commands.h"
 
 namespace {
@@ -389,9 +390,12 @@ int Guarded(int (*run)(const TArgs&), const TArgs& args, const char* usage) {
 int Upgrade(const TArgs& args) {
     if (args.empty()) throw TUsageError{"upgrade needs FILE"};
     std::optional<int> offset;
+    std::optional<double> tolerance;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--utc-offset" && i + 1 < args.size())
             offset = ParseOffset(args[++i]);
+        else if (args[i] == "--tolerance" && i + 1 < args.size())
+            tolerance = ParseNumber(args[++i], "tolerance");
         else
             throw TUsageError{"unknown option " + args[i]};
     }
@@ -399,10 +403,12 @@ int Upgrade(const TArgs& args) {
     db->BeginTransaction();
     std::vector<std::string> added = UpgradeCourseColumns(*db);
     if (offset) WriteUtcOffset(*db, *offset);
+    if (tolerance) WriteCylinderTolerance(*db, *tolerance);
     db->Commit();
     if (added.empty()) std::printf("%s has every course column already\n", args[0].c_str());
     for (const std::string& a : added) std::printf("added %s\n", a.c_str());
     if (offset) std::printf("UTC offset %s\n", OffsetText(*offset).c_str());
+    if (tolerance) std::printf("Cylinder tolerance %g %%\n", *tolerance);
     return 0;
 }
 
@@ -430,7 +436,7 @@ int Waypoints(const TArgs& args) {
 }  // namespace
 
 int RunUpgrade(const TArgs& args) {
-    return Guarded(Upgrade, args, "upgrade FILE [--utc-offset +HH:MM]");
+    return Guarded(Upgrade, args, "upgrade FILE [--utc-offset +HH:MM] [--tolerance PERCENT]");
 }
 int RunTask(const TArgs& args) {
     return Guarded(Task, args,

@@ -32,9 +32,11 @@ const std::vector<TCommand>& Commands() {
          "      write is replaced only with --force. --pdf also writes a PDF beside\n"
          "      every page (no display needed).",
          RunPublish},
-        {"upgrade", "FILE [--utc-offset +HH:MM]",
+        {"upgrade", "FILE [--utc-offset +HH:MM] [--tolerance PERCENT]",
          "Adds the course columns a competition file lacks (one transaction) and says\n"
-         "      which; --utc-offset sets the competition's local time minus UTC.",
+         "      which; --utc-offset sets the competition's local time minus UTC,\n"
+         "      --tolerance the share of a cylinder's radius within which a tracklog\n"
+         "      makes it (default 0.1 %).",
          RunUpgrade},
         {"task",
          "import FILE TASKFILE [--task KEY] [--date YYYY-MM-DD] [--name TEXT] [--utc-offset "
