@@ -120,6 +120,10 @@ TTrackTask ReadTrackTask(TConnectionBackend& db, int key, const std::string& fil
     RequireCourseColumns(db, file);
     TTrackTask out;
     out.task = ReadStoredTask(db, key);
+    if (out.task.date < 1) throw Exception(DString("Task ") << key << " has no date");
+    // Date-times count days from 1899-12-30, 25,569 days before 1970-01-01.
+    out.day = std::chrono::year_month_day(std::chrono::sys_days(
+        std::chrono::days(static_cast<int>(std::floor(out.task.date)) - 25'569)));
     const std::string fault = course::CourseFault(out.task.course);
     if (!fault.empty()) {
         throw Exception(DString("The course of task ")

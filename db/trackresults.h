@@ -10,6 +10,7 @@
 // coefficient and landing position. A track never makes a pilot ABS.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,14 +33,15 @@ struct TTrackPilot {
 
 struct TTrackTask {
     TStoredTask task;
+    std::chrono::year_month_day day;               // the task's date
     double tolerance = kDefaultCylinderTolerance;  // share of a radius
     std::vector<TTrackPilot> pilots;               // every pilot, by number
 };
 
 // Reads task `key` for checking tracklogs; `file` names the competition
 // file in messages. Throws Exception when the file lacks the course columns
-// ("run ventalo upgrade"), has no such task, or the task's course cannot be
-// flown (what is wrong with it).
+// ("run ventalo upgrade"), has no such task, the task has no date, or its
+// course cannot be flown (what is wrong with it).
 TTrackTask ReadTrackTask(TConnectionBackend& db, int key, const std::string& file);
 
 // The competition's cylinder tolerance as a share of a radius (the file

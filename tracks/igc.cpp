@@ -61,6 +61,14 @@ std::string TimeText(int32_t seconds) {
     return text;
 }
 
+// "HFPLTPILOTINCHARGE: Name": the text after the colon, or after the code
+// when an old file writes none.
+std::string HeaderValue(std::string_view line) {
+    const size_t colon = line.find(':');
+    return std::string(
+        Trim(colon == std::string_view::npos ? line.substr(5) : line.substr(colon + 1)));
+}
+
 // Where a B record extension sits: the first byte's index and its width.
 struct Extension {
     size_t pos = 0;
@@ -237,14 +245,6 @@ private:
         }
     }
 
-    // "HFPLTPILOTINCHARGE: Name": the text after the colon, or after the
-    // code when an old file writes none.
-    static std::string HeaderValue(std::string_view line) {
-        const size_t colon = line.find(':');
-        return std::string(
-            Trim(colon == std::string_view::npos ? line.substr(5) : line.substr(colon + 1)));
-    }
-
     // "DDMMYY" or "DATE:DDMMYY,NN" (NN: the flight of the day).
     void ReadDate(std::string_view text) {
         if (text.starts_with("DATE")) text.remove_prefix(4);
@@ -319,6 +319,22 @@ Track ReadIgcFile(const std::filesystem::path& path) {
     const auto size = std::filesystem::file_size(path, error);
     if (!error) parser.Reserve(size / kShortestFixLine);
     return ReadLines(in, parser, name);
+}
+
+std::string ReadIgcPilot(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    // A header longer than this is no IGC header.
+    for (int lines = 0; lines < 1000 && std::getline(in, line) && line.size() <= kMaxLineLength;
+         ++lines) {
+        if (line.starts_with("B")) break;
+        if (line.size() >= 5 && line[0] == 'H' && line.compare(2, 3, "PLT") == 0) {
+            std::string_view value(line);
+            if (value.ends_with('\r')) value.remove_suffix(1);
+            return HeaderValue(value);
+        }
+    }
+    return "";
 }
 
 }  // namespace tracks

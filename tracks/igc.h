@@ -32,4 +32,8 @@ Track ReadIgc(std::istream& in, const std::string& name);
 // Throws TrackError, also when the file cannot be opened or read.
 Track ReadIgcFile(const std::filesystem::path& path);
 
+// The pilot the header of the file at `path` names (HFPLT), read no further
+// than the first fix; "" when it names none or cannot be read.
+std::string ReadIgcPilot(const std::filesystem::path& path);
+
 }  // namespace tracks

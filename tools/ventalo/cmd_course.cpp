@@ -39,14 +39,7 @@ struct TUsageError {
 [[noreturn]] void Refuse(const std::string& text) { throw Exception(text.c_str()); }
 
 std::unique_ptr<TConnectionBackend> OpenCompetition(const std::string& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::status(file, ec)))
-        Refuse(file + " is not a competition file (no regular file of that name)");
-    TFileKind kind = CompetitionFileKind(DString(file.c_str()));
-    if (kind != TFileKind::kSqlite) Refuse(FileKindMessage(kind, DString(file.c_str())).Text());
-    std::unique_ptr<TConnectionBackend> db = OpenSqliteBackend(DString(file.c_str()));
-    if (db->IsReadOnly()) Refuse(file + " can only be read: nothing was written");
-    return db;
+    return OpenCompetitionForWriting(file);
 }
 
 std::string ReadWhole(const std::string& path) {

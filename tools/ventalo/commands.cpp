@@ -7,6 +7,7 @@ int RunPublish(const TArgs& args);
 int RunUpgrade(const TArgs& args);
 int RunTask(const TArgs& args);
 int RunWaypoints(const TArgs& args);
+int RunTracks(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -53,6 +54,14 @@ const std::vector<TCommand>& Commands() {
          "      is the take-off, the last goal). Times are the task day's local times.\n"
          "      Prints the task's key, optimised legs and length.",
          RunTask},
+        {"tracks", "FILE TASK PATH... [--pilot NUMBER=IGCFILE]... [--json]",
+         "Checks the task's IGC tracklogs (files, or folders of them) against its course\n"
+         "      and writes each pilot's status, distance, times, turnpoints, leading\n"
+         "      coefficient and landing (one transaction, once all are checked). Files\n"
+         "      are matched by pilot number or CIVL ID in their name, else by the pilot\n"
+         "      named in them; --pilot gives a file to a pilot. Prints a line per pilot\n"
+         "      and the files left out; then score the task with ventalo score.",
+         RunTracks},
         {"waypoints", "import FILE WAYPOINTS",
          "Adds the turnpoints of a SeeYou .cup or GPX file (a known name is moved to\n"
          "      the file's position and the tasks using it measured again).",
