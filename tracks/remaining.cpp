@@ -283,8 +283,7 @@ void RemainingFollower::Anchor(course::LatLon at, std::size_t first) {
     const double length = std::sqrt(north * north + east * east);
     towardsNorth_ = length > 0 ? north / length : 0;
     towardsEast_ = length > 0 ? east / length : 0;
-    const double nearer = std::min(estimate.reach, estimate.centre);
-    curvature_ = nearer > 0 ? 1 / nearer : std::numeric_limits<double>::infinity();
+    nearer_ = std::min(estimate.reach, estimate.centre);
 }
 
 bool RemainingFollower::Model(course::LatLon at, std::size_t first, double& value, double& error,
@@ -293,8 +292,13 @@ bool RemainingFollower::Model(course::LatLon at, std::size_t first, double& valu
     const double north = metresNorth_ * (at.lat - anchor_.lat);
     const double east = metresEast_ * LongitudeDifference(anchor_.lon, at.lon);
     const double offset2 = north * north + east * east;
-    value = value_ - (north * towardsNorth_ + east * towardsEast_);
-    error = offset2 * curvature_;
+    const double along = north * towardsNorth_ + east * towardsEast_;
+    const double aside2 = std::max(0.0, offset2 - along * along);
+    value = value_ - along;
+    // Twice the bend of the way to a point `left` metres ahead: the way to a
+    // cylinder bends no more than that to its touching point or centre.
+    const double left = nearer_ - along;
+    error = left > kTolerance ? aside2 / left : std::numeric_limits<double>::infinity();
     offset = std::sqrt(offset2);
     return true;
 }
@@ -310,9 +314,8 @@ double RemainingFollower::AtUnless(course::LatLon at, std::size_t first, double 
     double value = 0, error = 0, offset = 0;
     if (Model(at, first, value, error, offset)) {
         if (error <= kTolerance) return value;
-        // Below the model by its error at most, and below the anchor by the
-        // way from it at most.
-        if (std::max(value - error, value_ - offset) >= bound + kTolerance) return bound;
+        // Below the anchor by the way from it at most.
+        if (value_ - offset >= bound + kTolerance) return bound;
     }
     Anchor(at, first);
     return value_;

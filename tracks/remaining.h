@@ -70,14 +70,17 @@ private:
     std::vector<std::unique_ptr<Target>> targets_;
 };
 
-// Follows one flight's remaining distance fix by fix. Between two fixes
-// the remaining distance changes by at most the way flown, and near a point
-// where it was worked out it is that value less the way made towards the
-// touching point, off by at most (offset)² / (distance to the touching
-// point or to the cylinder's centre, whichever is less): a fix within half
-// a metre of that takes it from there, others get a new estimate. So a
-// glide straight at the course or a climb in a thermal costs a few
-// estimates, not one per fix.
+// Follows one flight's remaining distance fix by fix. Near a point where it
+// was worked out, the remaining distance is that value less the way made
+// towards the touching point: exactly so straight towards it (the shortest
+// way from there is the rest of the same way), and off by at most
+// (offset aside)² / (distance left to the touching point or the cylinder's
+// centre, whichever is nearer) to the side, twice the bend of the way to a
+// point. A fix whose value is sure to half a metre takes it from there,
+// others get a new estimate; a fix that cannot come below a bound (the
+// remaining distance falls at most by the way flown) needs none. So a
+// glide at the course or a climb in a thermal costs a few estimates, not
+// one per fix.
 //
 // Thread rules: one follower per flight; the field may be shared.
 class RemainingFollower {
@@ -108,7 +111,7 @@ private:
     double value_ = 0;
     double metresNorth_ = 0, metresEast_ = 0;    // per degree, at the anchor
     double towardsNorth_ = 0, towardsEast_ = 0;  // unit vector to the touching point
-    double curvature_ = 0;                       // 1 / the nearer of touch and centre
+    double nearer_ = 0;  // m to the nearer of the touching point and the centre
 };
 
 }  // namespace tracks
