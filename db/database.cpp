@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,30 @@ int32_t g_failing_method = -1;
 TBasedatos_RACE* g_module_database = nullptr;
 
 constexpr const char* kNotConnected = "No s'ha realitzat la connexió";
+constexpr const char* kQueryFailed = "Error en TBasedatos_RACE::creadata_query: ";
+constexpr const char* kOpenFailed = "Error al abrir base de datos";
+
+// The engine's message, a missing table or column said as the user knows
+// the file: "no such table: tblGlider" (wherever the engine or its driver
+// puts it in the message) reads "the competition file has no table
+// tblGlider".
+DString NamedMissingPart(const DString& message) {
+    static const struct {
+        const char* engine;
+        const char* named;
+    } kMissing[] = {{"no such table: ", "the competition file has no table "},
+                    {"no such column: ", "the competition file has no column "}};
+    std::string text = message.Text();
+    for (const auto& missing : kMissing) {
+        auto at = text.find(missing.engine);
+        if (at == std::string::npos) continue;
+        // The name ends at a blank: a driver may add its own codes after it.
+        std::string name = text.substr(at + std::strlen(missing.engine));
+        name = name.substr(0, name.find_first_of(" \t\r\n"));
+        return DString((missing.named + name).c_str());
+    }
+    return message;
+}
 
 DString EngineFailure(const DString& message, const char* place) {
     DString text("Internal Error accesing RACE Database: ");
@@ -106,7 +131,7 @@ bool TConexion::Connect(const TStringNomFitx& path, DString& error) {
         }
         if (connection_->IsReadOnly()) {
             connection_.reset();
-            error = "Ventalo cannot conect to the RACE database, because the file is read-only.";
+            error = "Ventalo cannot connect to the RACE database, because the file is read-only.";
             return false;
         }
         if (connection_->RunsStoredTriggers() && HoldsTriggers(*connection_)) {
@@ -172,7 +197,15 @@ bool TBasedatos_RACE::Open(const TStringNomFitx& path, DString& error) {
     }
     // Staying on the open file when another one is asked for would read and
     // write the wrong competition.
-    if (IsOpen() && !SameFile(path_, path.Path())) Close();
+    if (IsOpen() && !SameFile(path_, path.Path())) {
+        if (holds_ > 0) {
+            error = "";
+            error << "The competition file " << path_ << " is in use; " << path.Path()
+                  << " cannot be opened meanwhile.";
+            return false;
+        }
+        Close();
+    }
     if (!connection_.Connect(path, error)) return false;
     try {
         DString missing = MissingRaceTables(connection_.Backend());
@@ -200,7 +233,9 @@ bool TBasedatos_RACE::Open(const TStringNomFitx& path, DString& error) {
     return true;
 }
 
-void TBasedatos_RACE::Close() { connection_.Disconnect(); }
+void TBasedatos_RACE::Close() {
+    if (holds_ == 0) connection_.Disconnect();
+}
 
 bool TBasedatos_RACE::IsOpen() const { return connection_.Connected(); }
 
@@ -211,9 +246,8 @@ void TBasedatos_RACE::creadata_query(bool& ok, DString sql, DString& error,
 
 void TBasedatos_RACE::creadata_query(bool& ok, DString sql, const std::vector<TDbValue>& params,
                                      DString& error, TRecordSet* record_set) {
-    OpenQuery(ok, error, record_set, [&](TConnectionBackend& backend) {
-        record_set->Open(backend, sql, params);
-    });
+    OpenQuery(ok, error, record_set,
+              [&](TConnectionBackend& backend) { record_set->Open(backend, sql, params); });
 }
 
 void TBasedatos_RACE::creadata_forward_query(bool& ok, DString sql, DString& error,
@@ -235,8 +269,8 @@ void TBasedatos_RACE::OpenQuery(bool& ok, DString& error, TRecordSet* record_set
         open(connection_.Backend());
     } catch (const Exception& e) {
         ok = false;
-        error = "Error en TBasedatos_RACE::creadata_query: ";
-        error << e.Message();
+        error = kQueryFailed;
+        error << NamedMissingPart(e.Message());
     } catch (...) {
         error = "Undef. Error en TBasedatos_RACE::creadata_query";
         ok = false;
@@ -329,4 +363,12 @@ void CreateModuleDatabase() {
 void DestroyModuleDatabase() {
     delete g_module_database;
     g_module_database = nullptr;
+}
+
+DString DatabaseFailureText(const DString& error) {
+    DString text(kOpenFailed);
+    std::string detail = error.Text();
+    if (detail.rfind(kQueryFailed, 0) == 0) detail.erase(0, std::strlen(kQueryFailed));
+    if (!detail.empty()) text << ": " << detail.c_str();
+    return text;
 }

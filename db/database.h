@@ -77,6 +77,7 @@ public:
     // one first; opening the same file again keeps the connection and reads
     // the version again.
     bool Open(const TStringNomFitx& path, DString& error);
+    // Closes the connection, unless a TDatabaseHold keeps it open.
     void Close();
     bool IsOpen() const;
     int32_t Version() const { return version_; }
@@ -85,7 +86,9 @@ public:
 
     // Runs sql into record_set (created by the caller, not yet open). ok is
     // false, with the error text set, when there is no connection or the
-    // engine refuses the text.
+    // engine refuses the text; the engine's "no such table: X" ("no such
+    // column: X") reads "the competition file has no table X" ("... no
+    // column X") there.
     void creadata_query(bool& ok, DString sql, DString& error, TRecordSet* record_set);
     // The same with the '?' parameters of sql bound to params in order, for
     // SQL that carries a text from outside.
@@ -112,10 +115,38 @@ private:
     void OpenQuery(bool& ok, DString& error, TRecordSet* record_set,
                    const std::function<void(TConnectionBackend&)>& open);
 
+    friend class TDatabaseHold;
+
     TConexion connection_;
     int32_t version_ = 0;
     DString path_;
+    int holds_ = 0;
 };
+
+// Keeps the open file's connection open while it lives: the Close calls of
+// the jobs run meanwhile leave it open, so that a run spanning several jobs
+// (publishing a whole site) holds one connection and one transaction across
+// them. Opening another file meanwhile fails. Closes the connection when
+// the last hold ends.
+class TDatabaseHold {
+public:
+    explicit TDatabaseHold(TBasedatos_RACE& db) : db_(db) { ++db_.holds_; }
+    ~TDatabaseHold() {
+        if (--db_.holds_ == 0) db_.Close();
+    }
+    TDatabaseHold(const TDatabaseHold&) = delete;
+    TDatabaseHold& operator=(const TDatabaseHold&) = delete;
+
+private:
+    TBasedatos_RACE& db_;
+};
+
+// The text the scoring, parameter and report code fails with when a query
+// cannot be opened: "Error al abrir base de datos", then ": " and what went
+// wrong, as error (from creadata_query) tells it without the place it was
+// caught in: "Error al abrir base de datos: the competition file has no
+// table tblGlider".
+DString DatabaseFailureText(const DString& error);
 
 // Commits at Commit(); rolls back when destroyed without it (an exception
 // left the block), so a failed batch leaves the file as it was.

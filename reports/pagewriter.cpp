@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/message.h"
+#include "base/paths.h"
 #include "base/registra.h"
+#include "base/wholefile.h"
 #include "reports/textescape.h"
 
 namespace {
@@ -79,7 +82,7 @@ void AppendPageBreak(DString& page_text, int page) {
 }
 
 DString ReportTimeText(TDateTime value) {
-    if (!std::isfinite(value)) value = 0;
+    if (!IsCalendarDateTime(value)) return "";
     if (value < 1) return TimeOfDayText(value);
     double whole = std::floor(value);
     if (whole == value) return DayText(static_cast<long long>(whole));
@@ -95,7 +98,7 @@ DString ReportTimeText(TDateTime value) {
 }
 
 DString TimeOfDayText(TDateTime value) {
-    if (!std::isfinite(value)) value = 0;
+    if (!IsCalendarDateTime(value)) return "";
     double fraction = value - std::floor(value);
     long long seconds = std::llround(fraction * kSecondsPerDay);
     // A time a fraction of a second before midnight stays on its own day.
@@ -120,51 +123,31 @@ const DString& LogoUrl() {
 }
 
 bool WriteReportFile(const DString& path, const DString& text) {
-    // Opening without blocking: a FIFO without a reader fails at once
-    // instead of waiting for ever, and one with a reader is refused below.
-    int fd = ::open(path.Text(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const char* at = text.Text();
-    size_t left = static_cast<size_t>(text.Length());
-    while (ok && left > 0) {
-        ssize_t written = ::write(fd, at, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        at += written;
-        left -= static_cast<size_t>(written);
+    std::string error;
+    if (WriteWholeFile(path.Text(), text.Text(), static_cast<size_t>(text.Length()), error))
+        return true;
+    LogWrite(error.c_str(), true);
+    return false;
+}
+
+DString FreeReportFileName(const DString& directory, DString& error) {
+    const int first = std::rand() % 1000;
+    for (int i = 0; i < 1000; ++i) {
+        DString name("Arxiu");
+        name << (first + i) % 1000 << ".htm";
+        DString path = Join(ToPosixPath(directory), name);
+        std::error_code ignored;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path.Text(), ignored)))
+            return path;
     }
-    if (::close(fd) != 0) ok = false;
-    return ok;
+    error = "";
+    error << "Every report name from Arxiu0.htm to Arxiu999.htm is taken in " << directory
+          << "; remove old report pages there (or name the page yourself).";
+    return DString("");
 }
 
 DString OutputProblem(const DString& target, const DString& database_path) {
-    namespace fs = std::filesystem;
-    DString problem("");
-    std::error_code error;
-    fs::file_status status = fs::status(target.Text(), error);
-    if (error && status.type() != fs::file_type::not_found) {
-        problem << "The output file " << target
-                << " cannot be checked: " << error.message().c_str();
-        return problem;
-    }
-    if (!fs::exists(status)) return problem;
-    if (!fs::is_regular_file(status)) {
-        problem << "The output file " << target
-                << " exists and is not a regular file; report pages and stylesheets are written "
-                   "to regular files only.";
-        return problem;
-    }
-    if (fs::equivalent(target.Text(), database_path.Text(), error) && !error) {
-        problem << "The output file " << target << " is the competition file " << database_path
-                << "; writing a page or stylesheet there would destroy the competition. Choose "
-                   "another output file.";
-    }
-    return problem;
+    return DString(OutputTargetProblem(target.Text(), database_path.Text()).c_str());
 }
 
 TReportPrinter SetReportPrinter(TReportPrinter printer) { return g_printer.exchange(printer); }

@@ -28,24 +28,34 @@ void AppendPageBreak(DString& page_text, int page);
 
 // Text of a date-time value in a results table: a value below one day as a
 // time of day "HH:MM:SS", a whole number of days as "YYYY-MM-DD", anything
-// else as "YYYY-MM-DD HH:MM:SS"; seconds rounded to the nearest second.
+// else as "YYYY-MM-DD HH:MM:SS"; seconds rounded to the nearest second. A
+// value outside the calendar (IsCalendarDateTime) is the empty text.
 DString ReportTimeText(TDateTime value);
-// The time of day of a date-time value, "HH:MM:SS", the date part ignored.
+// The time of day of a date-time value, "HH:MM:SS", the date part ignored;
+// the empty text for a value outside the calendar.
 DString TimeOfDayText(TDateTime value);
 
 // The maker's logo: a data: URL of a small picture, written without quotes,
 // blanks or '=' so that it stands unquoted in an img tag and shows offline.
 const DString& LogoUrl();
 
-// Writes text to path in one write, creating the file anew. False when the
-// file cannot be created or written completely, or is not a regular file (a
-// FIFO or a device is never written to, and never waited on).
+// Writes text as the whole of path (base/wholefile.h: a failed write leaves
+// an existing file as it was). False, with the reason in the log, when the
+// file cannot be written whole or is not a regular file (a FIFO or a device
+// is never written to, and never waited on).
 bool WriteReportFile(const DString& path, const DString& text);
 
+// A report page name that no file in directory has: "Arxiu", a number from
+// 0 to 999 and ".htm", the number drawn at random (the runtime's generator)
+// and, when that name is taken, the next free one. "" with a message in
+// error when all 1,000 names are taken: an earlier page is never
+// overwritten silently.
+DString FreeReportFileName(const DString& directory, DString& error);
+
 // Why a report page or stylesheet must not be written to target: it is the
-// competition file at database_path itself (under any name: a symbolic or
-// hard link counts), it exists but is not a regular file, or it cannot be
-// looked at. "" when target may be written. Never throws.
+// competition file at database_path or a file SQLite keeps beside it (under
+// any name), it exists but is not a regular file, or it cannot be looked
+// at (OutputTargetProblem). "" when target may be written. Never throws.
 DString OutputProblem(const DString& target, const DString& database_path);
 
 // Sends a written report file to the printer. The user interface registers

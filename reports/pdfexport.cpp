@@ -1,8 +1,10 @@
 #include "reports/pdfexport.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -24,9 +26,11 @@ std::filesystem::path OwnFolder() {
     return error ? std::filesystem::path() : self.parent_path();
 }
 
+TWritePdf g_renderer = nullptr;
+
 // Loads the plugin once; null (and why in message) when it cannot be.
 TWritePdf LoadRenderer(DString& message) {
-    static TWritePdf renderer = nullptr;
+    TWritePdf& renderer = g_renderer;
     static std::string failure;
     if (renderer != nullptr) return renderer;
     if (failure.empty()) {
@@ -55,6 +59,13 @@ TWritePdf LoadRenderer(DString& message) {
 }
 
 }  // namespace
+
+bool PdfRendererLoaded() { return g_renderer != nullptr; }
+
+void EndProcess(int code) {
+    std::fflush(nullptr);
+    _exit(code);
+}
 
 bool WritePagePdf(const DString& html_file, const DString& pdf_file, DString& message) {
     TWritePdf renderer = LoadRenderer(message);

@@ -21,3 +21,16 @@
 // Returns false with a message (for the user) when the plugin cannot be
 // loaded, the page cannot be read or the PDF cannot be written.
 bool WritePagePdf(const DString& html_file, const DString& pdf_file, DString& message);
+
+// Whether this process has loaded the renderer. Qt WebEngine cannot be shut
+// down once started in a process without its own application: its browser
+// threads keep running while the process's exit handlers destroy what they
+// use (a crash at exit, now and then). A program that loaded it ends with
+// EndProcess instead of returning from main.
+bool PdfRendererLoaded();
+
+// Ends the process with code at once: flushes every output stream and runs
+// no exit handlers, so the renderer's threads stop with the process instead
+// of racing its teardown. Every file the program wrote is complete by then
+// (outputs are renamed into place whole).
+[[noreturn]] void EndProcess(int code);

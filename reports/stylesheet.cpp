@@ -1,6 +1,10 @@
 #include "reports/stylesheet.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "base/message.h"
@@ -233,6 +237,27 @@ DString DefaultStylesheetPath() {
 void WriteDefaultStylesheet() {
     g_current_stylesheet = DefaultStylesheetText();
     WriteOrComplain(DefaultStylesheetPath(), g_current_stylesheet);
+}
+
+bool IsCompleteStylesheet(const DString& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.Text(), error)) return false;
+    std::ifstream file(path.Text(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string::size_type end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos) return false;
+    return text[end] == '}' || (end >= 1 && text.compare(end - 1, 2, "*/") == 0);
+}
+
+void ProvideStylesheet(const DString& directory) {
+    DString path = Join(ToPosixPath(directory), "estils.css");
+    // A FIFO, a device or a folder of that name is not ours to replace.
+    std::error_code error;
+    auto status = std::filesystem::status(path.Text(), error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return;
+    if (IsCompleteStylesheet(path)) return;
+    SetReportDirectory(directory);
+    WriteDefaultStylesheet();
 }
 
 void ResetStyles(TEstils& styles) {

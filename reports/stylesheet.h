@@ -101,6 +101,18 @@ DString DefaultStylesheetPath();
 // goes on: the report run continues.
 void WriteDefaultStylesheet();
 
+// Whether the stylesheet at path is one to keep: a file with content whose
+// last non-blank character closes a block or a comment ('}' or "*/"). An
+// empty or cut-off stylesheet (an earlier write that failed part way) is
+// not.
+bool IsCompleteStylesheet(const DString& path);
+
+// Every page links "estils.css" in its own folder. The task report writes
+// it; the other pages do not, so a folder without a complete one gets the
+// default stylesheet through WriteDefaultStylesheet (with the report
+// directory set to directory). A complete one, perhaps edited, is kept.
+void ProvideStylesheet(const DString& directory);
+
 // Sets the settings to their defaults. Fields without a default keep their
 // values: the page-break and background blocks, the background's texts and
 // every component's Colour but the background's, which becomes white.

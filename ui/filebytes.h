@@ -2,15 +2,16 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
+#include <string>
 
-// Writes bytes to path, creating or truncating the file; false when it
-// cannot be created or written completely.
+#include "base/wholefile.h"
+
+// Writes bytes as the whole of path (base/wholefile.h: a failed write leaves
+// an existing file as it was; a FIFO or a device is never written to);
+// false when it cannot be written whole.
 inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    std::string error;
+    return WriteWholeFile(path.toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()),
+                          error);
 }

@@ -690,8 +690,12 @@ void TForm_Filtres::RunReport() {
 
         // 8. The page and its stylesheet go beside the database.
         settings.ReportDir = settings.DatabaseDir;
-        settings.ReportFile = settings.DatabaseDir;
-        settings.ReportFile << "Arxiu" << static_cast<int>(std::rand() % 1000) << ".htm";
+        DString no_free_name("");
+        settings.ReportFile = FreeReportFileName(settings.DatabaseDir, no_free_name);
+        if (settings.ReportFile.IsEmpty()) {
+            ShowMessage(no_free_name, kCaption);
+            return;
+        }
         SetReportDirectory(settings.ReportDir);
 
         // 9. The job, behind the wait window.

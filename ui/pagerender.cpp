@@ -1,7 +1,6 @@
 #include "ui/pagerender.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
@@ -10,6 +9,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <string>
+
+#include "base/wholefile.h"
 
 namespace {
 
@@ -109,12 +111,14 @@ bool RenderPagePdf(const QString& html_file, const QString& pdf_file, QString& e
         error = QStringLiteral("The page could not be rendered: ") + html_file;
         return false;
     }
-    // Written here rather than by the engine, so the file gets the usual
-    // permissions and a failed write is known.
-    QFile file(pdf_file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() ||
-        !file.flush()) {
-        error = QStringLiteral("No se pudo escribir en ") + pdf_file;
+    // Written here rather than by the engine, whole or not at all: a failed
+    // write leaves an earlier PDF as it was, and a FIFO or a device is never
+    // written to.
+    std::string reason;
+    if (!WriteWholeFile(pdf_file.toStdString(), pdf.constData(), static_cast<size_t>(pdf.size()),
+                        reason)) {
+        error = QStringLiteral("No se pudo escribir en ") + pdf_file + QStringLiteral(" (") +
+                QString::fromStdString(reason) + QStringLiteral(")");
         return false;
     }
     return true;

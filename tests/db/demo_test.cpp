@@ -1,9 +1,12 @@
 // The template file and the demo competition.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "api/module.h"
 #include "base/exception.h"
@@ -190,6 +193,62 @@ TEST_F(Demo, CommandRefusesAnExistingFileUnlessForced) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("30 pilots from 12 nations, 2 tasks, 60 results"), std::string::npos) << out;
     EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblResult"), "60");
+}
+
+// The demo is written under a name of its own: a file the user keeps beside
+// the target under any other name is never touched, and nothing is left
+// behind.
+TEST_F(Demo, WritingTouchesNoOtherFileBesideTheTarget) {
+    std::string path = home_.File("race.mdb");
+    testing_support::WriteFile(path + ".writing", "my notes");
+    testing_support::WriteFile(path, "old");
+    WriteDemoCompetition(path.c_str(), TDemoOptions());
+    EXPECT_EQ(testing_support::ReadFile(path + ".writing"), "my notes");
+    db_testing::ExpectIntact(path);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Data", "race.mdb", "race.mdb.writing"}));
+}
+
+// A failed write (no room for the new file here) leaves the old file as it
+// was and no partial file beside it.
+TEST_F(Demo, AFailedWriteLeavesTheOldFileAndNothingBeside) {
+    std::string path = home_.File("race.mdb");
+    testing_support::WriteFile(path, "old");
+    std::filesystem::remove(home_.Path() / "Data/Templates/Template.mdb");
+    std::filesystem::create_directory(home_.Path() / "Data/Templates/Template.mdb");
+    EXPECT_THROW(WriteDemoCompetition(path.c_str(), TDemoOptions()), Exception);
+    EXPECT_EQ(testing_support::ReadFile(path), "old");
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.Path())) {
+        (void)entry;
+        ++count;
+    }
+    EXPECT_EQ(count, 2u);  // Data and race.mdb
+}
+
+TEST_F(Demo, CommandGivesTheRangeOfACountItRefuses) {
+    std::string tool = std::string(VENTALO_BUILD_DIR) + "/ventalo";
+    std::string path = home_.File("counts.mdb");
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--pilots 0", "--pilots takes a whole number from 1 to 100000"},
+        {"--pilots 100001", "--pilots takes a whole number from 1 to 100000"},
+        {"--tasks two", "--tasks takes a whole number from 1 to 100"},
+        {"--seed -1", "--seed takes a whole number from 0 to 2147483647"},
+        {"--tasks", "--tasks takes a whole number from 1 to 100"},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        std::string out = RunCommand("'" + tool + "' demo '" + path + "' " + c.args, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.args;
+    }
 }
 
 }  // namespace

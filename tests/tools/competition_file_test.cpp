@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -158,6 +159,80 @@ const TRefusedCase kRefusedCases[] = {
      "File name too long"},
     {"CompetitionFileNameEmpty", [](const fs::path&) { return std::string("report ''"); },
      "the competition file name is empty"},
+    {"PageIsTheStylesheet",
+     [](const fs::path&) { return std::string("report c.mdb --out estils.css"); },
+     "is the stylesheet"},
+    // The files SQLite keeps beside the competition file hold its unsaved
+    // changes: a page there corrupts the competition.
+    {"PageIsTheWriteAheadLog",
+     [](const fs::path&) { return std::string("report c.mdb --task 1 --out c.mdb-wal"); },
+     "is c.mdb-wal"},
+    {"PageIsTheSharedMemoryFile",
+     [](const fs::path&) { return std::string("report c.mdb --out c.mdb-shm"); }, "is c.mdb-shm"},
+    {"PageIsALinkToTheJournal",
+     [](const fs::path& d) {
+         fs::create_symlink(d / "c.mdb-journal", d / "page.htm");
+         return std::string("report c.mdb --out page.htm");
+     },
+     "is c.mdb-journal"},
+    {"PdfIsTheCompetitionFile",
+     [](const fs::path&) {
+         return std::string("report c.mdb --task 1 --out page.htm --pdf c.mdb");
+     },
+     "is the competition file"},
+    {"PdfIsALinkToTheCompetitionFile",
+     [](const fs::path& d) {
+         fs::create_symlink(d / "c.mdb", d / "page.pdf");
+         return std::string("report c.mdb --out page.htm --pdf page.pdf");
+     },
+     "is the competition file"},
+    {"PdfIsAHardLinkToTheCompetitionFile",
+     [](const fs::path& d) {
+         fs::create_hard_link(d / "c.mdb", d / "page.pdf");
+         return std::string("report c.mdb --out page.htm --pdf page.pdf");
+     },
+     "is the competition file"},
+    {"DefaultPdfNameIsTheCompetitionFile",
+     [](const fs::path& d) {
+         fs::rename(d / "c.mdb", d / "f.pdf");
+         return std::string("report f.pdf --task 1 --out f.htm --pdf");
+     },
+     "is the competition file"},
+    {"PdfIsTheWriteAheadLog",
+     [](const fs::path& d) {
+         testing_support::WriteFile((d / "c.mdb-wal").string(), "");
+         return std::string("report c.mdb --out page.htm --pdf c.mdb-wal");
+     },
+     "is c.mdb-wal"},
+    {"PdfIsThePage",
+     [](const fs::path&) { return std::string("report c.mdb --out page.htm --pdf page.htm"); },
+     "is the page"},
+    {"PdfIsTheStylesheet",
+     [](const fs::path&) {
+         return std::string("report c.mdb --task 1 --out page.htm --pdf estils.css");
+     },
+     "is the stylesheet"},
+    {"PdfIsAFifo",
+     [](const fs::path& d) {
+         MakeFifo(d / "page.pdf");
+         return std::string("report c.mdb --out page.htm --pdf page.pdf");
+     },
+     "is not a regular file"},
+    {"PdfIsAFolder",
+     [](const fs::path& d) {
+         fs::create_directory(d / "page.pdf");
+         return std::string("report c.mdb --out page.htm --pdf page.pdf");
+     },
+     "is not a regular file"},
+    {"PdfIsADevice",
+     [](const fs::path& d) {
+         fs::create_symlink("/dev/null", d / "page.pdf");
+         return std::string("report c.mdb --out page.htm --pdf page.pdf");
+     },
+     "is not a regular file"},
+    {"PdfInAMissingFolder",
+     [](const fs::path&) { return std::string("report c.mdb --out page.htm --pdf no/page.pdf"); },
+     "no directory"},
 };
 
 class RefusedBeforeAnyWork : public CompetitionFileTest,
@@ -168,24 +243,72 @@ class RefusedBeforeAnyWork : public CompetitionFileTest,
 TEST_P(RefusedBeforeAnyWork, EndsInAMessageAndLeavesEveryFileAlone) {
     MakeCompetition(20, 2);
     std::string args = GetParam().prepare(work_.Path());
-    std::string competition = fs::exists(file_) ? file_ : In("estils.css");
-    std::string before = testing_support::ReadFile(competition);
+    // Every regular file of the folder (the competition among them) and its
+    // bytes; FIFOs, devices and folders are only named.
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(work_.Path())) {
+            std::error_code error;
+            files[entry.path().filename().string()] =
+                entry.is_regular_file(error) ? testing_support::ReadFile(entry.path().string())
+                                             : "<not a regular file>";
+        }
+        return files;
+    };
+    auto before = snapshot();
     TRun run = Run(args);
     EXPECT_GE(run.status, 1) << args << "\n" << run.err;
     EXPECT_LE(run.status, 2) << args << "\n" << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << args << "\n" << run.err;
-    EXPECT_EQ(testing_support::ReadFile(competition), before);
-    for (const char* output : {"page.htm", "estils.css", "f.mdb"}) {
-        fs::path path = work_.Path() / output;
-        if (fs::is_fifo(path) || fs::is_directory(path) || fs::is_symlink(path)) continue;
-        std::error_code error;
-        if (fs::equivalent(path, competition, error)) continue;
-        EXPECT_FALSE(fs::exists(path)) << output << " written for " << args;
-    }
+    EXPECT_TRUE(snapshot() == before) << "files changed for " << args;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedBeforeAnyWork, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The default page name is a free one: an earlier page is never written
+// over, and when every name is taken the tool says so.
+TEST_F(CompetitionFileTest, TheDefaultPageNameNeverTakesAnExistingFile) {
+    MakeCompetition(10, 1);
+    for (int n = 0; n < 1000; ++n) {
+        if (n != 500) testing_support::WriteFile(In("Arxiu" + std::to_string(n) + ".htm"), "old");
+    }
+    TRun run = Run("report c.mdb");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, In("Arxiu500.htm") + "\n");
+    for (int n : {0, 499, 501, 999})
+        EXPECT_EQ(testing_support::ReadFile(In("Arxiu" + std::to_string(n) + ".htm")), "old");
+
+    std::string before = testing_support::ReadFile(file_);
+    std::string page = testing_support::ReadFile(In("Arxiu500.htm"));
+    run = Run("report c.mdb");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Every report name from Arxiu0.htm to Arxiu999.htm is taken in"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(testing_support::ReadFile(file_), before);
+    EXPECT_EQ(testing_support::ReadFile(In("Arxiu500.htm")), page);
+}
+
+// Beside the standings (which, unlike a task report, do not write their
+// stylesheet), a stylesheet an earlier write left empty or cut off is
+// replaced; a complete one, perhaps edited, is kept.
+TEST_F(CompetitionFileTest, OnlyACompleteStylesheetIsKept) {
+    MakeCompetition(10, 2);
+    const std::string edited = ".Title { color: red; }\n";
+    for (const std::string& existing :
+         {std::string(), std::string(".Title {\n  font-si"), edited}) {
+        testing_support::WriteFile(In("estils.css"), existing);
+        TRun run = Run("report c.mdb --out standings.htm");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string css = testing_support::ReadFile(In("estils.css"));
+        if (existing == edited) {
+            EXPECT_EQ(css, edited);
+        } else {
+            EXPECT_NE(css.find(".Contenido {"), std::string::npos) << "kept: " << existing;
+        }
+    }
+}
 
 TEST_F(CompetitionFileTest, RunFromADeletedFolderEndsInAMessage) {
     MakeCompetition(10, 1);

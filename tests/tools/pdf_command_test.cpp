@@ -44,9 +44,10 @@ protected:
         std::string err_file = (std::filesystem::temp_directory_path() /
                                 ("pdf_command_err_" + std::to_string(getpid())))
                                    .string();
-        TRun run = testing_support::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                                   env + " " + VENTALO_BUILD_DIR + "/ventalo " + args,
-                                               err_file);
+        TRun run =
+            testing_support::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                            env + " " + VENTALO_BUILD_DIR + "/ventalo " + args,
+                                        err_file);
         std::filesystem::remove(err_file);
         return run;
     }
@@ -124,13 +125,15 @@ TEST_F(PdfCommandTest, StandingsPdfGoesToTheGivenPath) {
     EXPECT_FALSE(std::filesystem::exists(dir_.File("Standings.pdf")));
 }
 
-TEST_F(PdfCommandTest, APdfThatCannotBeWrittenFailsTheCommand) {
+TEST_F(PdfCommandTest, APdfThatCannotBeWrittenFailsTheCommandBeforeTheReport) {
     std::string page = dir_.File("Standings.htm");
     std::string pdf = dir_.File("missing/standings.pdf");
     TRun run = Run("report " + competition_ + " --out " + page + " --pdf " + pdf);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("ventalo report: No se pudo escribir en " + pdf), std::string::npos)
+    EXPECT_NE(run.err.find("ventalo report: no directory " + dir_.File("missing") + " for the PDF"),
+              std::string::npos)
         << run.err;
+    EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 // Qt is loaded for a PDF only: the dynamic loader's trace lists every

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -176,6 +179,32 @@ TEST_F(PublishCommandTest, PagesAreWhatReportWritesForTheSameRequests) {
     EXPECT_EQ(ReadFile(site_ + "/estils.css"), ReadFile(dir_.File("alone/estils.css")));
 }
 
+// Names typed in another program may hold bytes that are not UTF-8 (here
+// Latin-1 letters) and control characters (a terminal command that sets the
+// window title). Every page of the site is UTF-8 all the same, and the
+// progress on stderr carries no control character from a name.
+TEST_F(PublishCommandTest, EveryPageIsUtf8WhateverBytesTheNamesHold) {
+    Sql("UPDATE tblPilot SET pilLastName = CAST(X'4DFC6C6C65721B5D303B7807' AS TEXT);"
+        "UPDATE tblTask SET tasName = CAST(X'D673746572726569636820' AS TEXT) || tasPk;"
+        "UPDATE tblCompetition SET comName = CAST(X'4F70656E20E9' AS TEXT),"
+        " comComment = CAST(X'E0' AS TEXT);"
+        "UPDATE tblNation SET natName = CAST(X'4573706166F161' AS TEXT);"
+        "UPDATE tblAttributeValue SET avaValue = CAST(X'436C7562FF' AS TEXT)");
+    TRun run = Publish(path_ + " " + site_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(site_)) {
+        if (entry.path().extension() != ".html") continue;
+        ++pages;
+        EXPECT_TRUE(testing_support::IsWellFormedUtf8(ReadFile(entry.path().string())))
+            << entry.path().filename();
+    }
+    EXPECT_GT(pages, 10);
+    EXPECT_NE(ReadFile(site_ + "/index.html").find("Open \xEF\xBF\xBD"), std::string::npos);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_TRUE(testing_support::IsWellFormedUtf8(run.err)) << run.err;
+}
+
 TEST_F(PublishCommandTest, WithPdfEveryPageHasItsPdfBesideAndLinked) {
     // A small competition: each PDF takes its time. No display either.
     fs::remove(path_);
@@ -228,10 +257,15 @@ struct DamageCase {
     const char* page;  // the page that fails
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedFileTest : public UnfinishedRunTest, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedFileTest, APageThatFailsLeavesTheSite) {
+TEST_P(DamagedFileTest, APageThatFailsLeavesTheSiteAndTheFile) {
     Sql(GetParam().sql);
+    // Scores a rescoring would change: a run that stored any of them shows.
+    Sql("UPDATE tblResult SET resScore = 0; UPDATE tblPilot SET pilCompetitionScore = 0");
+    const std::string file_before = ReadFile(path_);
     TRun run = Publish(path_ + " " + site_);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(std::string("ventalo publish: ") + GetParam().page + ": "),
@@ -239,6 +273,7 @@ TEST_P(DamagedFileTest, APageThatFailsLeavesTheSite) {
         << run.err;
     EXPECT_TRUE(run.out.empty());
     ExpectSiteAsBefore();
+    EXPECT_TRUE(ReadFile(path_) == file_before) << "the competition file changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,9 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The first task page finds no turnpoints.
         DamageCase{"NoTurnpoints", "DROP TABLE tblTaskTurnpoint", "task-1.html"},
-        // Halfway: every task page is written, the standings cannot sum.
+        // Halfway: every task is rescored and its page written, the
+        // standings cannot sum.
         DamageCase{"NoPerTaskResults", "DROP VIEW rptPilotCompetitionResultPerTask",
-                   "standings.html"}),
+                   "standings.html"},
+        // The last page: every score and total is computed, the team
+        // standings by an attribute cannot read the attribute's values.
+        DamageCase{"NoAttributeValues", "DROP TABLE tblAttributeValue", "teams-Club.html"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PublishCommandTest, AnUnwritableParentLeavesTheSite) {
@@ -280,7 +319,12 @@ TEST_F(PublishCommandTest, AnUnwritableParentLeavesTheSite) {
     EXPECT_TRUE(Snapshot(dir_.File("locked")) == before) << "the site changed";
 }
 
-TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
+class InterruptedRunTest : public UnfinishedRunTest, public testing::WithParamInterface<int> {};
+
+// Ctrl-C, SIGTERM (a shutdown) and SIGHUP (the terminal closed) cancel the
+// run: nothing is stored, the site stays as it was and nothing is left beside
+// it.
+TEST_P(InterruptedRunTest, LeavesTheSiteAndTheFile) {
     // A competition big enough that the run is still going when the progress
     // bar shows (after the run's first second).
     std::filesystem::remove(path_);
@@ -288,6 +332,8 @@ TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
     options.pilots = 3000;
     options.tasks = 12;
     WriteDemoCompetition(path_.c_str(), options);
+    Sql("UPDATE tblResult SET resScore = 0; UPDATE tblPilot SET pilCompetitionScore = 0");
+    const std::string file_before = ReadFile(path_);
     int err_pipe[2];
     ASSERT_EQ(pipe(err_pipe), 0);
     posix_spawn_file_actions_t actions;
@@ -303,7 +349,7 @@ TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
     posix_spawn_file_actions_destroy(&actions);
     close(err_pipe[1]);
 
-    // Ctrl-C once the bar shows: the display then cancels the job.
+    // The signal once the bar shows: the display then cancels the job.
     FILE* err = fdopen(err_pipe[0], "r");
     std::string err_text;
     char line[1024];
@@ -311,7 +357,7 @@ TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
     while (std::fgets(line, sizeof line, err) != nullptr) {
         err_text += line;
         if (!interrupted && err_text.find("] ") != std::string::npos) {
-            kill(pid, SIGINT);
+            kill(pid, GetParam());
             interrupted = true;
         }
     }
@@ -324,6 +370,105 @@ TEST_F(UnfinishedRunTest, ACancelledRunLeavesTheSite) {
     EXPECT_NE(err_text.find("Cancelling..."), std::string::npos) << err_text;
     EXPECT_NE(err_text.find("ventalo publish: Operacion Cancelada"), std::string::npos) << err_text;
     ExpectSiteAsBefore();
+    EXPECT_TRUE(ReadFile(path_) == file_before) << "the competition file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRunTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+// A full disk (here the file size limit) ends the run with a message and
+// stores nothing.
+TEST_F(UnfinishedRunTest, AFullDiskLeavesTheSiteAndTheFile) {
+    Sql("UPDATE tblResult SET resScore = 0; UPDATE tblPilot SET pilCompetitionScore = 0");
+    const std::string file_before = ReadFile(path_);
+    // 32 kB: a task page of the demo does not fit.
+    TRun run = Command("sh -c \"trap '' XFSZ; ulimit -f 64; exec " + Tool() + " publish " + path_ +
+                       " " + site_ + "\"");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("ventalo publish: "), std::string::npos) << run.err;
+    ExpectSiteAsBefore();
+    EXPECT_TRUE(ReadFile(path_) == file_before) << "the competition file changed";
+}
+
+// Folders left by runs that were killed outright are removed by the next
+// run into the same folder; anything else beside it stays.
+TEST_F(PublishCommandTest, TheNextRunRemovesWhatKilledRunsLeft) {
+    auto make = [&](const std::string& name, const char* marker) {
+        fs::create_directory(dir_.File(name));
+        testing_support::WriteFile(dir_.File(name + "/task-1.html"), "half");
+        if (marker != nullptr) testing_support::WriteFile(dir_.File(name + "/" + marker), "");
+    };
+    make(".site.publishing-a1b2c3", ".ventalo-building");    // killed while building
+    make(".site.publishing-d4e5f6", ".ventalo-publish");     // killed while replacing
+    make(".site.publishing-g7h8i9", nullptr);                // not ours: no marker
+    make(".other.publishing-a1b2c3", ".ventalo-building");   // beside another folder
+    make(".site.publishing-toolong1", ".ventalo-building");  // not a name a run makes
+    TRun run = Publish(path_ + " " + site_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir_.File(".site.publishing-a1b2c3")));
+    EXPECT_FALSE(fs::exists(dir_.File(".site.publishing-d4e5f6")));
+    EXPECT_TRUE(fs::exists(dir_.File(".site.publishing-g7h8i9/task-1.html")));
+    EXPECT_TRUE(fs::exists(dir_.File(".other.publishing-a1b2c3/task-1.html")));
+    EXPECT_TRUE(fs::exists(dir_.File(".site.publishing-toolong1/task-1.html")));
+    EXPECT_FALSE(fs::exists(site_ + "/.ventalo-building"));
+}
+
+// A run going on holds its building folder: another run into the same
+// folder leaves it alone.
+TEST_F(PublishCommandTest, ABuildingFolderInUseIsNotALeftover) {
+    fs::create_directory(dir_.File(".site.publishing-a1b2c3"));
+    std::string marker = dir_.File(".site.publishing-a1b2c3/.ventalo-building");
+    testing_support::WriteFile(marker, "");
+    int fd = open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    TRun run = Publish(path_ + " " + site_);
+    close(fd);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+// Old contents that cannot be removed (here a file marked immutable, which
+// even root cannot delete) make the run fail before anything is scored,
+// instead of a success that leaves the old site behind a hidden name.
+TEST_F(UnfinishedRunTest, OldContentsThatCannotBeRemovedFailTheRun) {
+    fs::create_directory(site_ + "/photos");
+    std::string photo = site_ + "/photos/launch.jpg";
+    testing_support::WriteFile(photo, "jpeg");
+    bool as_root = getuid() == 0;
+    if (as_root) {
+        if (std::system(("chattr +i '" + photo + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "this file system keeps no immutable flag";
+    } else {
+        fs::permissions(site_ + "/photos", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    before_ = Snapshot(site_);
+    Sql("UPDATE tblResult SET resScore = 0");
+    const std::string file_before = ReadFile(path_);
+    TRun run = Publish(path_ + " " + site_);
+    if (as_root) {
+        std::system(("chattr -i '" + photo + "'").c_str());
+    } else {
+        fs::permissions(site_ + "/photos", fs::perms::owner_all);
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("its old contents cannot be removed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("photos"), std::string::npos) << run.err;
+    ExpectSiteAsBefore();
+    EXPECT_TRUE(ReadFile(path_) == file_before) << "the competition file changed";
+}
+
+TEST_F(PublishCommandTest, AFolderNameTooLongToBuildBesideIsRefusedFirst) {
+    std::string site = dir_.File(std::string(240, 's'));
+    std::string scores = Scores();
+    TRun run = Publish(path_ + " " + site);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is too long to publish into: at most 236 bytes"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(Scores(), scores);
+    EXPECT_FALSE(fs::exists(site));
 }
 
 struct RefusalCase {
@@ -333,6 +478,8 @@ struct RefusalCase {
     int status;
     const char* message;  // part of stderr
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class PublishRefusalTest : public PublishCommandTest,
                            public testing::WithParamInterface<RefusalCase> {};

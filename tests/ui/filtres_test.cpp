@@ -206,6 +206,10 @@ struct SelectCase {
     int bottom;
 };
 
+void PrintTo(const SelectCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.task_key, c.top, c.bottom);
+}
+
 class GridSelection : public FilterDialog, public testing::WithParamInterface<SelectCase> {};
 
 TEST_P(GridSelection, SelectsTheRowsOfTheTaskKey) {
@@ -299,6 +303,8 @@ struct AttributeCase {
     bool enabled[4];
 };
 
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
+
 class AttributeCaptions : public FilterDialog, public testing::WithParamInterface<AttributeCase> {};
 
 TEST_P(AttributeCaptions, FollowTheCompetitionsSlots) {
@@ -389,6 +395,8 @@ struct SameCriterionCase {
     const char* criterion;
 };
 
+void PrintTo(const SameCriterionCase& c, std::ostream* os) { *os << c.name; }
+
 class SameCriterion : public FilterDialog, public testing::WithParamInterface<SameCriterionCase> {
 protected:
     QCheckBox* Filter(TForm_Filtres& d) {
@@ -451,6 +459,8 @@ struct ChoiceCase {
     int bottom;
     bool task_report;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class TaskChoice : public FilterDialog, public testing::WithParamInterface<ChoiceCase> {};
 
@@ -594,6 +604,8 @@ struct OkCase {
     const char* marker;  // a text only that kind of page holds
 };
 
+void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
+
 class OkPrints : public FilterDialog, public testing::WithParamInterface<OkCase> {};
 
 TEST_P(OkPrints, WritesTheReportBesideTheDatabaseAndPrintsIt) {
@@ -651,17 +663,42 @@ TEST_F(FilterDialog, ResultsWithoutLeadingPointsTurnTheColumnOffForGood) {
 }
 
 TEST_F(FilterDialog, AFailedJobShowsTheRunnersMessage) {
-    // The report file's number comes from the runtime's generator: take the
-    // next one and put a folder in the page's way.
-    std::srand(7);
-    int number = std::rand() % 1000;
-    std::srand(7);
-    std::filesystem::create_directory(dir_.File("Arxiu" + std::to_string(number) + ".htm"));
+    // The task's turnpoints cannot be read: the job fails.
     auto d = Dialog(1);
+    Sql(path_, "DROP TABLE tblTaskTurnpoint");
     PrintWithOk(*d);
     auto shown = messages_.Messages();
     ASSERT_FALSE(shown.empty());
-    EXPECT_NE(std::string(shown.back().text.Text()).find("is not a regular file"), std::string::npos)
+    EXPECT_NE(std::string(shown.back().text.Text()).find("tblTaskTurnpoint"), std::string::npos)
+        << shown.back().text.Text();
+    EXPECT_TRUE(g_printed.empty());
+}
+
+// The page takes a free name: an earlier page is never written over, and
+// when every name is taken the dialog says so and runs nothing.
+TEST_F(FilterDialog, ThePageNeverTakesAnEarlierPagesName) {
+    std::srand(7);
+    int number = std::rand() % 1000;
+    std::srand(7);
+    std::string taken = dir_.File("Arxiu" + std::to_string(number) + ".htm");
+    testing_support::WriteFile(taken, "an earlier page");
+    auto d = Dialog(1);
+    PrintWithOk(*d);
+    EXPECT_TRUE(messages_.Messages().empty());
+    ASSERT_EQ(g_printed.size(), 1u);
+    EXPECT_EQ(g_printed.back(), dir_.File("Arxiu" + std::to_string((number + 1) % 1000) + ".htm"));
+    EXPECT_EQ(testing_support::ReadFile(taken), "an earlier page");
+
+    for (int n = 0; n < 1000; ++n) {
+        std::string name = dir_.File("Arxiu" + std::to_string(n) + ".htm");
+        if (!std::filesystem::exists(name)) testing_support::WriteFile(name, "taken");
+    }
+    g_printed.clear();
+    auto again = Dialog(1);
+    PrintWithOk(*again);
+    auto shown = messages_.Messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(std::string(shown.back().text.Text()).find("Every report name"), std::string::npos)
         << shown.back().text.Text();
     EXPECT_TRUE(g_printed.empty());
 }

@@ -3,6 +3,9 @@
 // overall standings, each nation's standings and the team standings, each
 // page the one `ventalo report` writes for the same request. The site is
 // built beside DIR and replaces it only once complete.
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -194,8 +197,8 @@ void PlanPages(TSite& site, const TCompetitionOutline& outline, const TOptions& 
 
 std::string DayText(const TRecordSet& row, const char* field) {
     if (row.IsNull(field) || row.AsDateTime(field) < 1) return "";
-    return ReportTimeText(static_cast<TDateTime>(static_cast<long long>(row.AsDateTime(field))))
-        .Text();
+    // The day alone; a value outside the calendar shows as no day.
+    return ReportTimeText(std::floor(row.AsDateTime(field))).Text();
 }
 
 std::string NowText() {
@@ -348,6 +351,18 @@ fs::path FolderPath(const std::string& text) {
     return path;
 }
 
+// Ends the process at once after a job the runner gave up on: it still
+// runs on the one connection, so neither the connection nor the building
+// folder's removal may wait for it. The transaction was never committed,
+// so the engine takes it back when the file is next opened.
+[[noreturn]] void AbandonRun(const DString& message, const fs::path& building) {
+    std::fprintf(stderr, "ventalo publish: %s\n", message.Text());
+    std::error_code ignored;
+    fs::remove_all(building, ignored);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 int Run(const TArgs& args) {
     TOptions options = ParseOptions(args);
     std::string database = fs::absolute(options.file).lexically_normal().string();
@@ -357,12 +372,18 @@ int Run(const TArgs& args) {
         throw TToolRefusal{"cannot publish into " + target.string(), 1};
     CheckSiteTarget(target, database, options.force);
 
-    // Ctrl-C from here on cancels the run (the progress display passes it to
-    // the job), so that no half-built folder stays behind.
+    // Ctrl-C, SIGTERM and SIGHUP from here on cancel the run (the progress
+    // display passes them to the job), so that no half-built folder stays
+    // behind and nothing is stored.
     TInterruptScope interrupt;
     TBasedatos_RACE& db = ModuleDatabase();
     DString error("");
     if (!db.Open(TStringNomFitx(database.c_str()), error)) throw TToolRefusal{error.Text(), 1};
+    // One connection and one transaction for the whole run: every task's
+    // scores and the competition totals are stored only once the site is in
+    // place; a run that fails or is cancelled stores nothing.
+    TDatabaseHold hold(db);
+    TTransaction everything(db);
     TCompetitionOutline outline = ReadCompetitionOutline();
     if (outline.tasks.empty()) throw TToolRefusal{"the competition has no task to publish", 1};
 
@@ -375,21 +396,36 @@ int Run(const TArgs& args) {
     PlanPages(*site, outline, options);
     if (options.pdf) site->later_steps = static_cast<int>(site->pages.size());
     SetReportSettings(true);
-    db.Close();
 
     TTerminalProgress display(stderr);
     DString message("");
     bool ok = !interrupt.Interrupted() &&
               RunSlowProcess(PublishJob, site.get(), message, "Publishing the results site",
                              kCaption, true, display, site);
+    if (SlowJobsRunning() > 0) AbandonRun(message, folder.Path());
     if (interrupt.Interrupted() && message.IsEmpty()) message = kCancelled;
     if (ok && !interrupt.Interrupted() && options.pdf)
         ok = WritePdfs(*site, display, interrupt, message);
     if (!ok || interrupt.Interrupted()) {
-        std::fprintf(stderr, "ventalo publish: %s\n", message.Text());
+        if (message.IsEmpty()) message = kCancelled;
+        PrintFailure("publish", message.Text());
         return 1;
     }
-    folder.Commit();
+    folder.Replace();
+    try {
+        everything.Commit();
+    } catch (...) {
+        if (!folder.Undo()) {
+            std::fprintf(stderr, "ventalo publish: the old site could not be put back in %s\n",
+                         target.string().c_str());
+        }
+        throw;
+    }
+    std::string left = folder.RemoveOldSite();
+    if (!left.empty()) {
+        std::fprintf(stderr, "ventalo publish: the site is published, but %s\n", left.c_str());
+        return 1;
+    }
     std::printf("%s\n", (target / "index.html").string().c_str());
     return 0;
 }

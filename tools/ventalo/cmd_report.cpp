@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "base/exception.h"
 #include "base/message.h"
 #include "base/paths.h"
+#include "base/wholefile.h"
 #include "db/database.h"
 #include "jobs/slow_process.h"
 #include "reports/pagewriter.h"
@@ -121,24 +121,11 @@ void WriteTitleAndComment(const TOptions& options) {
 }
 
 std::string DefaultReportFile(const std::string& database) {
-    std::random_device device;
-    unsigned number = device() % 1000;
-    return (std::filesystem::path(database).parent_path() /
-            ("Arxiu" + std::to_string(number) + ".htm"))
-        .string();
-}
-
-// Every page links "estils.css" in its own folder. The task report writes
-// it; the standings do not, so a folder without one gets the stylesheet (the
-// tool's current one is the default text). One that exists, perhaps edited,
-// is kept.
-void ProvideStylesheet(const std::string& report_directory) {
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::path(report_directory) / "estils.css", error) ||
-        error) {
-        return;
-    }
-    WriteDefaultStylesheet();
+    DString error("");
+    DString path =
+        FreeReportFileName(std::filesystem::path(database).parent_path().string().c_str(), error);
+    if (path.IsEmpty()) throw TToolRefusal{error.Text(), 1};
+    return path.Text();
 }
 
 // path made absolute; a refusal when that cannot be done (the current
@@ -150,14 +137,29 @@ std::string AbsolutePath(const std::string& path) {
     return absolute.lexically_normal().string();
 }
 
-// The page and, for a task report, the stylesheet beside it may be written:
-// neither is the competition file nor anything but a regular file.
-void CheckOutputs(const std::string& database, const std::string& report_file, bool task_report) {
-    std::vector<DString> targets = {DString(report_file.c_str())};
-    if (task_report) targets.push_back(DefaultStylesheetPath());
-    for (const DString& target : targets) {
-        DString problem = OutputProblem(target, DString(database.c_str()));
-        if (!problem.IsEmpty()) throw TToolRefusal{problem.Text(), 1};
+// The page, the stylesheet beside it (a task report writes it; the others
+// write it when the folder has none) and the PDF may be written: none is
+// the competition file, a file SQLite keeps beside it or anything but a
+// regular file, and no two are the same file.
+void CheckOutputs(const std::string& database, const std::string& report_file,
+                  const std::string& pdf_file) {
+    const std::string stylesheet = DefaultStylesheetPath().Text();
+    std::vector<std::string> problems = {
+        OutputTargetProblem(report_file, database), OutputTargetProblem(stylesheet, database),
+        SameOutputProblem(stylesheet, "the stylesheet", report_file, "the page")};
+    if (!pdf_file.empty()) {
+        const std::string pdf_directory = std::filesystem::path(pdf_file).parent_path().string();
+        std::error_code error;
+        if (!std::filesystem::is_directory(pdf_directory, error)) {
+            problems.push_back("no directory " + pdf_directory + " for the PDF" +
+                               (error ? ": " + error.message() : ""));
+        }
+        problems.push_back(OutputTargetProblem(pdf_file, database));
+        problems.push_back(SameOutputProblem(report_file, "the page", pdf_file, "the PDF"));
+        problems.push_back(SameOutputProblem(stylesheet, "the stylesheet", pdf_file, "the PDF"));
+    }
+    for (const std::string& problem : problems) {
+        if (!problem.empty()) throw TToolRefusal{problem, 1};
     }
 }
 
@@ -183,7 +185,12 @@ int Run(const TArgs& args) {
     std::shared_ptr<TPreparedReport> report =
         PrepareReport(options.report, database, report_file, ReadCompetitionOutline());
     SetReportSettings(options.report.score_all);
-    CheckOutputs(database, report_file, report->task_report);
+    std::string pdf_file;
+    if (options.pdf) {
+        pdf_file = options.pdf_path.empty() ? ChangeExtension(report_file.c_str(), ".pdf").Text()
+                                            : AbsolutePath(options.pdf_path);
+    }
+    CheckOutputs(database, report_file, pdf_file);
 
     // The typed title and comment are stored before the report runs, as the
     // dialog's OK does; a report that fails afterwards leaves them stored.
@@ -195,18 +202,15 @@ int Run(const TArgs& args) {
     // one the runner gives up on.
     if (!RunSlowProcess(RunPreparedReport, report.get(), message, ReportDescription(*report),
                         kCaption, true, display, report)) {
-        std::fprintf(stderr, "ventalo report: %s\n", message.Text());
+        PrintFailure("report", message.Text());
         return 1;
     }
-    ProvideStylesheet(report_directory);
+    ProvideStylesheet(report_directory.c_str());
     std::printf("%s\n", report_file.c_str());
     if (options.pdf) {
-        std::string pdf_file = options.pdf_path.empty()
-                                   ? ChangeExtension(report_file.c_str(), ".pdf").Text()
-                                   : options.pdf_path;
         DString pdf_message("");
         if (!WritePagePdf(report_file.c_str(), pdf_file.c_str(), pdf_message)) {
-            std::fprintf(stderr, "ventalo report: %s\n", pdf_message.Text());
+            PrintFailure("report", pdf_message.Text());
             return 1;
         }
         std::printf("%s\n", pdf_file.c_str());

@@ -1,5 +1,9 @@
 #include "tools/ventalo/commands.h"
 
+#include <cstdio>
+
+#include "base/utf8.h"
+
 int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
 int RunReport(const TArgs& args);
@@ -68,4 +72,8 @@ const std::vector<TCommand>& Commands() {
          RunWaypoints},
     };
     return commands;
+}
+
+void PrintFailure(const char* command, const char* text) {
+    std::fprintf(stderr, "ventalo %s: %s\n", command, TerminalText(text).c_str());
 }

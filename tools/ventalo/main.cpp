@@ -6,6 +6,7 @@
 #include "api/module.h"
 #include "base/exception.h"
 #include "base/message.h"
+#include "reports/pdfexport.h"
 #include "tools/ventalo/commands.h"
 
 namespace {
@@ -23,6 +24,23 @@ void PrintHelp(std::FILE* out) {
     std::fprintf(out,
                  "\nThe log \"ventalo.log\" is written in the program directory\n"
                  "($VENTALO_HOME when set, else the directory of this program).\n");
+}
+
+// Runs one command with the module loaded, and unloads it again.
+int RunCommand(const TCommand& command, int argc, char** argv) {
+    TStderrMessageSink stderr_sink;
+    TScopedMessageSink messages(&stderr_sink);
+    TModuleScope module;
+    // No exception leaves the tool: whatever a command lets through ends in
+    // its message and exit code 1.
+    try {
+        return command.run(TArgs(argv + 2, argv + argc));
+    } catch (...) {
+        DString text;
+        CurrentExceptionText(text);
+        PrintFailure(command.name, text.Text());
+        return 1;
+    }
 }
 
 }  // namespace
@@ -47,19 +65,9 @@ int main(int argc, char** argv) {
     }
     for (const TCommand& command : Commands()) {
         if (std::strcmp(argv[1], command.name) == 0) {
-            TStderrMessageSink stderr_sink;
-            TScopedMessageSink messages(&stderr_sink);
-            TModuleScope module;
-            // No exception leaves the tool: whatever a command lets through
-            // ends in its message and exit code 1.
-            try {
-                return command.run(TArgs(argv + 2, argv + argc));
-            } catch (...) {
-                DString text;
-                CurrentExceptionText(text);
-                std::fprintf(stderr, "ventalo %s: %s\n", command.name, text.Text());
-                return 1;
-            }
+            int code = RunCommand(command, argc, argv);
+            if (PdfRendererLoaded()) EndProcess(code);
+            return code;
         }
     }
     std::fprintf(stderr, "ventalo: unknown command \"%s\" (see ventalo --help)\n", argv[1]);

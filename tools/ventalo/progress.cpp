@@ -7,6 +7,8 @@
 #include <csignal>
 #include <thread>
 
+#include "base/utf8.h"
+
 namespace {
 
 constexpr int kBarWidth = 20;
@@ -44,11 +46,11 @@ TInterruptScope::TInterruptScope() {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, &previous_);
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
 }
 
 TInterruptScope::~TInterruptScope() {
-    sigaction(SIGINT, &previous_, nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
     --g_scope_depth;
 }
 
@@ -124,7 +126,8 @@ std::string TTerminalProgress::Line() const {
             " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + percent;
     }
     if (!status_.empty()) line += "  " + status_;
-    return line;
+    // Status texts carry task names from the competition file.
+    return TerminalText(line);
 }
 
 void TTerminalProgress::Draw() {

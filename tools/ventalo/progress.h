@@ -11,6 +11,7 @@
 // SIGINT handler for the duration of RunModal.
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -52,9 +53,11 @@ private:
     int last_tenth_ = -1;
 };
 
-// Ctrl-C while the object lives sets Interrupted() instead of ending the
-// program; the first Ctrl-C restores the usual handling, so a second one ends
-// the program. For work on the calling thread, which polls Interrupted().
+// Ctrl-C (SIGINT), SIGTERM or SIGHUP (the terminal closed) while the object
+// lives sets Interrupted() instead of ending the program, so that the run
+// stops cleanly and writes nothing; the first one restores the usual
+// handling of its signal, so a second one ends the program. For work on the
+// calling thread, which polls Interrupted().
 // Scopes nest (RunModal opens one): a Ctrl-C seen by an outer scope stays
 // seen inside. Main thread only.
 class TInterruptScope {
@@ -66,6 +69,9 @@ public:
 
     bool Interrupted() const;
 
+    // The signals that interrupt a run.
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+
 private:
-    struct sigaction previous_ {};
+    std::array<struct sigaction, kSignals.size()> previous_{};
 };
