@@ -455,6 +455,17 @@ double RemainingDistance(const Course& course, LatLon from, std::size_t first) {
     return ShortestRouteFrom(course, from, first).distance;
 }
 
+LatLon PointAlong(const Route& route, double metres) {
+    if (metres <= 0) return route.points.front();
+    for (size_t i = 1; i < route.points.size(); ++i) {
+        if (metres <= route.totals[i] && route.legs[i] > 0) {
+            Geodesic leg = Inverse(route.points[i - 1], route.points[i]);
+            return Destination(route.points[i - 1], leg.azimuthAtA, metres - route.totals[i - 1]);
+        }
+    }
+    return route.points.back();
+}
+
 Route OptimisedRoute(const Course& course) {
     Route route;
     if (course.turnpoints.empty()) return route;

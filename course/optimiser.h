@@ -45,4 +45,9 @@ Route ShortestRouteFrom(const Course& course, LatLon from, std::size_t first);
 // ShortestRouteFrom(course, from, first).distance, in metres.
 double RemainingDistance(const Course& course, LatLon from, std::size_t first);
 
+// The point `metres` along the route from its first point, on the geodesic
+// of the leg it falls in; the route's first or last point outside 0..distance.
+// REQUIRES: the route has at least one point.
+LatLon PointAlong(const Route& route, double metres);
+
 }  // namespace course

@@ -142,9 +142,9 @@ private:
     void GiveBackBlocks();
 
     std::vector<TBlock> cells_;
-    std::vector<TBlock> texts_;         // blocks of texts; the last one is being filled
-    size_t text_used_ = kBlockBytes;    // bytes used in the last text block
-    std::vector<TBlock> large_texts_;   // texts too long for a block, one each
+    std::vector<TBlock> texts_;        // blocks of texts; the last one is being filled
+    size_t text_used_ = kBlockBytes;   // bytes used in the last text block
+    std::vector<TBlock> large_texts_;  // texts too long for a block, one each
     size_t size_ = 0;
 };
 
@@ -234,6 +234,34 @@ private:
     int depth_ = 0;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     std::map<std::string, TDbTableInfo> tables_;
+};
+
+// Commits at Commit(); rolls back when destroyed without it (an exception
+// left the block), so a failed batch leaves the file as it was. Db is a
+// connection or the competition database (anything with BeginTransaction,
+// Commit and Rollback).
+template <class Db>
+class TTransactionOf {
+public:
+    explicit TTransactionOf(Db& db) : db_(db) { db_.BeginTransaction(); }
+    ~TTransactionOf() {
+        if (!done_) {
+            try {
+                db_.Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void Commit() {
+        db_.Commit();
+        done_ = true;
+    }
+    TTransactionOf(const TTransactionOf&) = delete;
+    TTransactionOf& operator=(const TTransactionOf&) = delete;
+
+private:
+    Db& db_;
+    bool done_ = false;
 };
 
 // Opens path with the SQLite library, read-write when the file allows it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "base/exception.h"
 #include "course/geodesy.h"
@@ -41,28 +42,6 @@ TDbValue I(int64_t v) { return TDbValue::Integer(v); }
 TDbValue R(double v) { return TDbValue::Real(v); }
 TDbValue T(const std::string& v) { return TDbValue::Text(v); }
 TDbValue N() { return TDbValue::Null(); }
-
-// A transaction rolled back unless committed.
-class TWriting {
-public:
-    explicit TWriting(TConnectionBackend& db) : db_(db) { db_.BeginTransaction(); }
-    ~TWriting() {
-        if (!done_) {
-            try {
-                db_.Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void Commit() {
-        db_.Commit();
-        done_ = true;
-    }
-
-private:
-    TConnectionBackend& db_;
-    bool done_ = false;
-};
 
 struct TRows {
     TDbRows rows;
@@ -160,8 +139,34 @@ int64_t TurnpointKey(TConnectionBackend& db, const course::Turnpoint& tp) {
     return db.LastInsertId();
 }
 
-course::Route WriteCourseRows(TConnectionBackend& db, int key, TDateTime day, const Course& c) {
-    course::Route route = course::OptimisedRoute(c);
+// Kilometres to the metre: the optimiser is good to a metre, and the file's
+// texts (the competition report shows tasDistance as stored) stay short.
+double Kilometres(double metres) { return std::round(metres) / 1000; }
+
+// The route's distances in the task's turnpoint rows (in ttpNr order) and
+// the task row, in km. Each leg is the difference of the rounded totals, so
+// the legs add up to the task's distance.
+void WriteDistances(TConnectionBackend& db, int key, const course::Route& route) {
+    TRows ttp =
+        Select(db, "SELECT ttpPk FROM tblTaskTurnpoint WHERE tasPk = ? ORDER BY ttpNr", {I(key)});
+    for (int r = 0; r < ttp.rows.rowCount && static_cast<size_t>(r) < route.totals.size(); ++r) {
+        double total = Kilometres(route.totals[r]);
+        double before = r > 0 ? Kilometres(route.totals[r - 1]) : 0;
+        db.Execute(
+            "UPDATE tblTaskTurnpoint SET ttpDistanceDiff = ?, ttpDistanceTotal = ? WHERE ttpPk = ?",
+            {R(std::round((total - before) * 1000) / 1000), R(total),
+             I(ttp.At(r, "ttpPk").integer)});
+    }
+    db.Execute(
+        "UPDATE tblTask SET tasDistance = ?, tasSSDistance = ?, tasNeedsComputing = 1 WHERE "
+        "tasPk = ?",
+        {R(Kilometres(route.distance)), R(Kilometres(route.speedSectionDistance)), I(key)});
+}
+
+}  // namespace
+
+void WriteTaskCourse(TConnectionBackend& db, int key, TDateTime day, const Course& c,
+                     const course::Route& route) {
     db.Execute("DELETE FROM tblTaskTurnpoint WHERE tasPk = ?", {I(key)});
     int tp_number = 0;
     for (size_t i = 0; i < c.turnpoints.size(); ++i) {
@@ -170,34 +175,34 @@ course::Route WriteCourseRows(TConnectionBackend& db, int key, TDateTime day, co
         std::string gate = label == "SS" || label == "ES" ? label : "";
         db.Execute(
             "INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpNrText, ttpTimeGateType, "
-            "ttpDistanceDiff, ttpDistanceTotal, ttpRadius, ttpRole) VALUES (?, ?, ?, ?, ?, ?, ?, "
-            "?, ?)",
+            "ttpRadius, ttpRole) VALUES (?, ?, ?, ?, ?, ?, ?)",
             {I(key), I(TurnpointKey(db, tp.turnpoint)), I(static_cast<int64_t>(i) + 1), T(label),
-             T(gate), R(route.legs[i] / 1000), R(route.totals[i] / 1000), R(tp.radius),
-             T(course::RoleText(tp.role))});
+             T(gate), R(tp.radius), T(course::RoleText(tp.role))});
     }
+    WriteDistances(db, key, route);
     auto time = [&](const std::optional<course::LocalSeconds>& t) {
         return t ? R(DayFraction(day, *t)) : N();
     };
     bool elapsed = c.type == course::SpeedSectionType::ElapsedTime;
     bool timed = !c.startGates.empty();
+    // The course says race or elapsed time; a task type or start kind the
+    // scoring knows by another name (FREE, HEADING, SPEEDRUN) stays.
     db.Execute(
-        "UPDATE tblTask SET tasDistance = ?, tasSSDistance = ?, tasSSOpen = ?, tasSSClose = ?, "
+        "UPDATE tblTask SET tasSSOpen = ?, tasSSClose = ?, "
         "tasESClose = ?, tasStartGates = ?, tasStartDirection = ?, tasTakeoffOpen = ?, "
         "tasTakeoffClose = ?, tasDeadline = ?, tasGoalType = ?, tasGoalLineLength = ?, "
-        "tasTaskType = ?, tasStartType = ?, tasNeedsComputing = 1 WHERE tasPk = ?",
-        {R(route.distance / 1000), R(route.speedSectionDistance / 1000),
-         timed ? R(DayFraction(day, c.startGates.front())) : N(), time(c.startClose),
+        "tasTaskType = CASE WHEN ifnull(tasTaskType, '') IN ('', 'RACE', 'ELAPSED') THEN ? "
+        "ELSE tasTaskType END, "
+        "tasStartType = CASE WHEN ifnull(tasStartType, '') IN ('', 'RACE', 'ELAPSED') THEN ? "
+        "ELSE tasStartType END WHERE tasPk = ?",
+        {timed ? R(DayFraction(day, c.startGates.front())) : N(), time(c.startClose),
          time(c.esClose), T(GatesText(c.startGates)),
          T(c.startDirection == course::StartDirection::Exit ? "EXIT" : "ENTER"),
          time(c.takeoffOpen), time(c.takeoffClose), time(c.deadline),
          T(c.goalType == course::GoalType::Line ? "LINE" : "CYLINDER"),
          c.goalType == course::GoalType::Line ? R(c.goalLineLength) : N(),
          T(elapsed ? "ELAPSED" : "RACE"), T(elapsed ? "ELAPSED" : "RACE"), I(key)});
-    return route;
 }
-
-}  // namespace
 
 std::vector<std::string> MissingCourseColumns(TConnectionBackend& db) {
     std::vector<std::string> missing;
@@ -216,7 +221,7 @@ std::vector<std::string> MissingCourseColumns(TConnectionBackend& db) {
 std::vector<std::string> UpgradeCourseColumns(TConnectionBackend& db) {
     std::vector<std::string> missing = MissingCourseColumns(db);
     if (missing.empty()) return missing;
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     for (const TCourseColumn& c : kCourseColumns) {
         std::string name = std::string(c.table) + "." + c.column;
         if (std::find(missing.begin(), missing.end(), name) == missing.end()) continue;
@@ -249,7 +254,7 @@ void WriteUtcOffset(TConnectionBackend& db, int minutes) {
     if (minutes < -14 * 60 || minutes > 14 * 60) {
         throw Exception("The UTC offset must be between -14:00 and +14:00");
     }
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     db.Execute(
         "UPDATE tblCompetition SET comUTCOffset = ? WHERE comPk = (SELECT min(comPk) FROM "
         "tblCompetition)",
@@ -322,8 +327,11 @@ TStoredTask ReadStoredTask(TConnectionBackend& db, int key) {
     c.takeoffClose = local("tasTakeoffClose");
     c.startDirection = task.Text(0, "tasStartDirection") == "EXIT" ? course::StartDirection::Exit
                                                                    : course::StartDirection::Enter;
-    c.type = task.Text(0, "tasStartType") == "ELAPSED" ? course::SpeedSectionType::ElapsedTime
-                                                       : course::SpeedSectionType::Race;
+    // A speed run starts each pilot on his own clock, as an elapsed-time task.
+    std::string start_type = task.Text(0, "tasStartType");
+    c.type = start_type == "ELAPSED" || start_type == "SPEEDRUN"
+                 ? course::SpeedSectionType::ElapsedTime
+                 : course::SpeedSectionType::Race;
     if (task.Text(0, "tasGoalType") == "LINE") {
         c.goalType = course::GoalType::Line;
         c.goalLineLength = task.Real(0, "tasGoalLineLength");
@@ -334,7 +342,7 @@ TStoredTask ReadStoredTask(TConnectionBackend& db, int key) {
 TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
     std::string fault = course::CourseFault(task.course);
     if (!fault.empty()) throw Exception(DString("The course is not sound: ") << fault.c_str());
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     TTaskWritten out;
     TDateTime day = 0;
     if (task.key == 0) {
@@ -371,7 +379,8 @@ TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
         db.Execute("UPDATE tblTask SET tasName = ?, tasDate = ? WHERE tasPk = ?",
                    {T(out.name), R(std::floor(day)), I(out.key)});
     }
-    out.route = WriteCourseRows(db, out.key, day, task.course);
+    out.route = course::OptimisedRoute(task.course);
+    WriteTaskCourse(db, out.key, day, task.course, out.route);
     out.resultsAdded = static_cast<int>(db.Execute(
         "INSERT INTO tblResult (pilPk, tasPk, resStatus) SELECT pilPk, ?, 'NYP' FROM tblPilot "
         "WHERE pilPk NOT IN (SELECT pilPk FROM tblResult WHERE tasPk = ? AND pilPk IS NOT NULL) "
@@ -385,10 +394,25 @@ TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
     return out;
 }
 
+namespace {
+
+// The course of a task when it can be measured.
+std::optional<Course> MeasurableCourse(TConnectionBackend& db, int task) {
+    try {
+        Course c = ReadStoredTask(db, task).course;
+        if (course::CourseFault(c).empty()) return c;
+    } catch (const Exception&) {
+        // A turnpoint without coordinates.
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 TWaypointImport ImportWaypoints(TConnectionBackend& db,
                                 const std::vector<course::Turnpoint>& points) {
     TWaypointImport out;
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     std::vector<int64_t> moved;
     for (const course::Turnpoint& p : points) {
         TRows found = Select(db,
@@ -419,36 +443,22 @@ TWaypointImport ImportWaypoints(TConnectionBackend& db,
         }
         ++out.updated;
     }
-    // A moved turnpoint changes the distances of the tasks that use it.
+    // A moved turnpoint changes the distances of the tasks that use it. A task
+    // whose course cannot be measured yet (a turnpoint without coordinates,
+    // no goal) keeps its distances.
+    std::set<int> tasks;
     for (int64_t key : moved) {
-        TRows tasks =
+        TRows using_it =
             Select(db, "SELECT DISTINCT tasPk FROM tblTaskTurnpoint WHERE trnPk = ?", {I(key)});
-        for (int r = 0; r < tasks.rows.rowCount; ++r) {
-            int task = static_cast<int>(tasks.At(r, "tasPk").integer);
-            if (std::find(out.remeasuredTasks.begin(), out.remeasuredTasks.end(), task) ==
-                out.remeasuredTasks.end()) {
-                out.remeasuredTasks.push_back(task);
-            }
+        for (int r = 0; r < using_it.rows.rowCount; ++r) {
+            tasks.insert(static_cast<int>(using_it.At(r, "tasPk").integer));
         }
     }
-    std::sort(out.remeasuredTasks.begin(), out.remeasuredTasks.end());
-    for (int task : out.remeasuredTasks) {
-        TStoredTask stored = ReadStoredTask(db, task);
-        if (!course::CourseFault(stored.course).empty()) continue;
-        course::Route route = course::OptimisedRoute(stored.course);
-        TRows ttp = Select(db, "SELECT ttpPk FROM tblTaskTurnpoint WHERE tasPk = ? ORDER BY ttpNr",
-                           {I(task)});
-        for (int r = 0; r < ttp.rows.rowCount && static_cast<size_t>(r) < route.legs.size(); ++r) {
-            db.Execute(
-                "UPDATE tblTaskTurnpoint SET ttpDistanceDiff = ?, ttpDistanceTotal = ? WHERE ttpPk "
-                "= ?",
-                {R(route.legs[r] / 1000), R(route.totals[r] / 1000),
-                 I(ttp.At(r, "ttpPk").integer)});
-        }
-        db.Execute(
-            "UPDATE tblTask SET tasDistance = ?, tasSSDistance = ?, tasNeedsComputing = 1 WHERE "
-            "tasPk = ?",
-            {R(route.distance / 1000), R(route.speedSectionDistance / 1000), I(task)});
+    for (int task : tasks) {
+        std::optional<Course> c = MeasurableCourse(db, task);
+        if (!c) continue;
+        WriteDistances(db, task, course::OptimisedRoute(*c));
+        out.remeasuredTasks.push_back(task);
     }
     writing.Commit();
     return out;

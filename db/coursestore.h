@@ -32,7 +32,8 @@ int ReadUtcOffset(TConnectionBackend& db);
 void WriteUtcOffset(TConnectionBackend& db, int minutes);
 
 // Waypoints: a new name is added, a known one (trnID) moved to the file's
-// position; the tasks that use a moved turnpoint get their distances again.
+// position; the tasks that use a moved turnpoint get their distances again
+// (remeasuredTasks, ascending) when their courses can be measured.
 struct TWaypointImport {
     int added = 0;
     int updated = 0;
@@ -68,6 +69,15 @@ struct TTaskWritten {
     course::Route route;
     int resultsAdded = 0;
 };
+
+// Writes the course of task `key` (whose row exists) with its route: the
+// task's turnpoint rows (the turnpoints found by name and place, or added),
+// tasDistance, tasSSDistance, ttpDistanceDiff and ttpDistanceTotal in km, the
+// times as date-times of `day`, the start, goal and gates. The task type and
+// start kind become RACE or ELAPSED unless they hold another kind (FREE,
+// HEADING, SPEEDRUN), which stays. No transaction of its own.
+void WriteTaskCourse(TConnectionBackend& db, int key, TDateTime day, const course::Course& course,
+                     const course::Route& route);
 
 // Creates the task (or replaces the course of task `key`): its turnpoints,
 // the optimised distances (tasDistance, tasSSDistance, ttpDistanceDiff and

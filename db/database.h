@@ -19,6 +19,7 @@
 #include "base/dstring.h"
 #include "base/paths.h"
 #include "base/ttemps.h"
+#include "db/backend.h"
 #include "db/recordset.h"
 
 class TConnectionBackend;
@@ -148,30 +149,7 @@ private:
 // table tblGlider".
 DString DatabaseFailureText(const DString& error);
 
-// Commits at Commit(); rolls back when destroyed without it (an exception
-// left the block), so a failed batch leaves the file as it was.
-class TTransaction {
-public:
-    explicit TTransaction(TBasedatos_RACE& db) : db_(db) { db_.BeginTransaction(); }
-    ~TTransaction() {
-        if (!done_) {
-            try {
-                db_.Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void Commit() {
-        db_.Commit();
-        done_ = true;
-    }
-    TTransaction(const TTransaction&) = delete;
-    TTransaction& operator=(const TTransaction&) = delete;
-
-private:
-    TBasedatos_RACE& db_;
-    bool done_ = false;
-};
+using TTransaction = TTransactionOf<TBasedatos_RACE>;
 
 // The module-wide competition database: created at module load, destroyed
 // at unload. Throws Exception when the module is not loaded.

@@ -20,11 +20,17 @@
 #include "base/paths.h"
 #include "base/ttemps.h"
 #include "base/wholefile.h"
+#include "course/course.h"
+#include "course/optimiser.h"
 #include "db/backend.h"
+#include "db/coursestore.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The demo flies in northern Italy in July: local time is UTC+2.
+constexpr int kUtcOffsetMinutes = 120;
 
 struct TNationData {
     const char* code2;
@@ -178,31 +184,59 @@ struct TTurnpointData {
     const char* id;
     const char* name;
     double latitude, longitude;
+    double altitude;  // m
 };
 
+// Places around Monte Grappa, north of Bassano del Grappa, and further out
+// for the longer tasks.
 const std::vector<TTurnpointData>& Turnpoints() {
     static const std::vector<TTurnpointData> turnpoints = {
-        {"A01", "Monte Grappa", 45.870, 11.801},
-        {"A02", "Semonzo", 45.813, 11.777},
-        {"B01", "Borso", 45.820, 11.793},
-        {"B02", "Possagno", 45.851, 11.878},
-        {"B03", "Feltre", 46.019, 11.908},
-        {"B04", "Valstagna", 45.860, 11.660},
-        {"B05", "Arsiè", 45.981, 11.758},
-        {"B06", "Fonzaso", 46.016, 11.800},
-        {"B07", "Primolano", 45.961, 11.706},
-        {"B08", "Cismon del Grappa", 45.923, 11.730},
-        {"B09", "Asolo", 45.800, 11.914},
-        {"B10", "Bassano del Grappa", 45.767, 11.735},
-        {"B11", "Romano d'Ezzelino", 45.782, 11.766},
-        {"B12", "Crespano", 45.826, 11.838},
-        {"B13", "Pederobba", 45.874, 11.996},
-        {"G01", "Landing Semonzo", 45.808, 11.779},
+        {"A01", "Monte Grappa", 45.870, 11.801, 1650},
+        {"A02", "Semonzo", 45.813, 11.777, 230},
+        {"B01", "Borso", 45.820, 11.793, 270},
+        {"B02", "Possagno", 45.851, 11.878, 300},
+        {"B03", "Feltre", 46.019, 11.908, 325},
+        {"B04", "Valstagna", 45.860, 11.660, 160},
+        {"B05", "Arsiè", 45.981, 11.758, 315},
+        {"B06", "Fonzaso", 46.016, 11.800, 330},
+        {"B07", "Primolano", 45.961, 11.706, 220},
+        {"B08", "Cismon del Grappa", 45.923, 11.730, 200},
+        {"B09", "Asolo", 45.800, 11.914, 190},
+        {"B10", "Bassano del Grappa", 45.767, 11.735, 130},
+        {"B11", "Romano d'Ezzelino", 45.782, 11.766, 150},
+        {"B12", "Crespano", 45.826, 11.838, 300},
+        {"B13", "Pederobba", 45.874, 11.996, 200},
+        {"B14", "Valdobbiadene", 45.900, 12.003, 250},
+        {"B15", "Montebelluna", 45.776, 12.045, 110},
+        {"B16", "Marostica", 45.747, 11.656, 105},
+        {"B17", "Thiene", 45.708, 11.479, 147},
+        {"B18", "Lamon", 46.047, 11.749, 594},
+        {"B19", "Castelfranco Veneto", 45.672, 11.927, 43},
+        {"B20", "Asiago", 45.875, 11.510, 1001},
+        {"B21", "Cornuda", 45.832, 12.008, 163},
+        {"B22", "Quero", 45.922, 11.930, 270},
+        {"B23", "Vittorio Veneto", 45.988, 12.300, 138},
+        {"B24", "Breganze", 45.707, 11.564, 110},
+        {"B25", "Follina", 45.953, 12.119, 191},
+        {"G01", "Landing Semonzo", 45.808, 11.779, 220},
     };
     return turnpoints;
 }
 
+const TTurnpointData& TurnpointById(const char* id) {
+    for (const TTurnpointData& t : Turnpoints()) {
+        if (std::string(t.id) == id) return t;
+    }
+    throw Exception(DString("No demo turnpoint ") << id);
+}
+
 enum class TTaskKind { kRace, kElapsed, kSpeedRun, kFree, kRaceWithEsClose };
+
+struct TCylinder {
+    const char* id;
+    double radius;  // m
+    course::Role role;
+};
 
 struct TTaskPlan {
     TTaskKind kind;
@@ -210,19 +244,82 @@ struct TTaskPlan {
     const char* startType;
     const char* resultsType;
     const char* label;
-    double distance;   // km
     double goalShare;  // of the pilots who fly
+    std::vector<TCylinder> cylinders;
+    course::StartDirection start;
+    int gates;        // start gates from 12:30, every 15 minutes (0: no start)
+    double goalLine;  // m (0: a goal cylinder)
+    bool esCloses;    // the end of speed section closes at 16:00
 };
 
 TTaskPlan PlanOf(int task_index) {
+    using course::Role;
+    constexpr Role TO = Role::Takeoff, SSS = Role::StartOfSpeedSection, TP = Role::Turnpoint,
+                   ESS = Role::EndOfSpeedSection, GOAL = Role::Goal;
+    constexpr course::StartDirection kExit = course::StartDirection::Exit;
+    constexpr course::StartDirection kEnter = course::StartDirection::Enter;
+    // Each course: turnpoint, radius (m) and role. The end of the speed
+    // section is often a wider cylinder around goal.
+    static const std::vector<TCylinder> race = {
+        {"A01", 400, TO},  {"A01", 4000, SSS}, {"B03", 1000, TP}, {"B16", 2000, TP},
+        {"B14", 1500, TP}, {"G01", 3000, ESS}, {"G01", 400, GOAL}};
+    static const std::vector<TCylinder> elapsed = {
+        {"A01", 400, TO},  {"B08", 3000, SSS}, {"B20", 2000, TP}, {"B24", 1000, TP},
+        {"B19", 2500, TP}, {"G01", 2000, ESS}, {"G01", 200, GOAL}};
+    static const std::vector<TCylinder> speed_run = {{"A01", 400, TO},
+                                                     {"A01", 2000, SSS},
+                                                     {"B13", 1000, TP},
+                                                     {"B03", 1500, TP},
+                                                     {"G01", 400, GOAL}};
+    static const std::vector<TCylinder> free_distance = {
+        {"A01", 400, TO}, {"B23", 400, TP}, {"B25", 400, TP}, {"B15", 400, GOAL}};
+    static const std::vector<TCylinder> long_race = {
+        {"A01", 400, TO},  {"A01", 5000, SSS}, {"B17", 15000, TP}, {"B18", 1000, TP},
+        {"B25", 3000, TP}, {"G01", 3000, ESS}, {"G01", 400, GOAL}};
     static const TTaskPlan plans[] = {
-        {TTaskKind::kRace, "RACE", "RACE", "GOAL", "Race to goal", 82.4, 0.45},
-        {TTaskKind::kElapsed, "ELAPSED", "ELAPSED", "GOAL", "Elapsed time", 64.8, 0.50},
-        {TTaskKind::kSpeedRun, "SPEEDRUN", "SPEEDRUN", "GOAL", "Speed run", 38.6, 0.70},
-        {TTaskKind::kFree, "FREE", "NONE", "DISTANCE", "Free distance", 120.0, 0.0},
-        {TTaskKind::kRaceWithEsClose, "RACE", "RACE", "GOAL", "Race, ES closes 16:00", 96.2, 0.40},
+        {TTaskKind::kRace, "RACE", "RACE", "GOAL", "Race to goal", 0.45, race, kExit, 3, 0, false},
+        {TTaskKind::kElapsed, "ELAPSED", "ELAPSED", "GOAL", "Elapsed time", 0.50, elapsed, kEnter,
+         1, 400, false},
+        {TTaskKind::kSpeedRun, "SPEEDRUN", "SPEEDRUN", "GOAL", "Speed run", 0.70, speed_run, kExit,
+         1, 0, false},
+        {TTaskKind::kFree, "FREE", "NONE", "DISTANCE", "Free distance", 0.0, free_distance, kExit,
+         0, 0, false},
+        {TTaskKind::kRaceWithEsClose, "RACE", "RACE", "GOAL", "Race, ES closes 16:00", 0.40,
+         long_race, kExit, 2, 0, true},
     };
     return plans[task_index % 5];
+}
+
+// The course a plan describes, on the task day's local times (UTC+2).
+course::Course CourseOf(const TTaskPlan& plan) {
+    course::Course c;
+    for (const TCylinder& cylinder : plan.cylinders) {
+        const TTurnpointData& data = TurnpointById(cylinder.id);
+        course::TaskTurnpoint tp;
+        tp.turnpoint.name = data.id;
+        tp.turnpoint.description = data.name;
+        tp.turnpoint.position = {data.latitude, data.longitude};
+        tp.turnpoint.altitude = data.altitude;
+        tp.radius = cylinder.radius;
+        tp.role = cylinder.role;
+        c.turnpoints.push_back(tp);
+    }
+    bool elapsed = plan.kind == TTaskKind::kElapsed || plan.kind == TTaskKind::kSpeedRun;
+    c.type = elapsed ? course::SpeedSectionType::ElapsedTime : course::SpeedSectionType::Race;
+    c.startDirection = plan.start;
+    constexpr course::LocalSeconds kHour = 3600;
+    if (plan.gates > 0) {
+        c.startGates = course::GatesEvery(12 * kHour + 30 * 60, plan.gates, 15 * 60);
+        c.startClose = 14 * kHour;
+    }
+    if (plan.esCloses) c.esClose = 16 * kHour;
+    c.deadline = 18 * kHour;
+    if (plan.goalLine > 0) {
+        c.goalType = course::GoalType::Line;
+        c.goalLineLength = plan.goalLine;
+    }
+    c.utcOffsetMinutes = kUtcOffsetMinutes;
+    return c;
 }
 
 // Deterministic on every platform: the raw Mersenne Twister output only,
@@ -253,6 +350,13 @@ double Hours(double h) { return h / 24.0; }
 
 // Flight instruments log whole seconds.
 double WholeSeconds(double dt) { return std::round(dt * 86400.0) / 86400.0; }
+
+// How many turnpoints of the course a pilot who flew `metres` along its
+// optimised route has reached (the take-off counts).
+int TurnpointsBefore(const course::Route& route, double metres) {
+    return static_cast<int>(std::count_if(route.totals.begin(), route.totals.end(),
+                                          [&](double t) { return t <= metres; }));
+}
 
 struct TPilotRow {
     int key;
@@ -297,13 +401,14 @@ private:
             "comCatalogDatabase = ?, comPilotBirthdate = 0, comPilotNation = 1, "
             "comPilotSign = 1, comPilotGlider = 1, comPilotSponsor = 1, comPilotRank = 0, "
             "comPilotID = 1, comPilotRegion = 0, attPk1 = 1, attPk2 = 2, attPk3 = 3, "
-            "attPk4 = NULL WHERE comPk = (SELECT MIN(comPk) FROM tblCompetition)",
+            "attPk4 = NULL, comUTCOffset = ? WHERE comPk = (SELECT MIN(comPk) FROM tblCompetition)",
             {T("Ventalo Demo Open 2003"), T("Bassano del Grappa"), I(8),
              T("Thermik Sportswear & Café Grappa"), R(FirstDay()),
              R(FirstDay() + std::max(options_.tasks, 1) - 1), I(3), I(1),
              T("Demo competition: made-up pilots and flights for trying out the scoring."),
              T("Maria Dal Zotto"), T("Via Cima Grappa 12"), T(""), T("36061 Bassano del Grappa"),
-             T("Italy"), T("+39 0424 123456"), T("+39 333 1234567"), T("race@example.org"), T("")});
+             T("Italy"), T("+39 0424 123456"), T("+39 333 1234567"), T("race@example.org"), T(""),
+             I(kUtcOffsetMinutes)});
     }
 
     void WriteNations() {
@@ -401,42 +506,11 @@ private:
     void WriteTurnpoints() {
         const auto& turnpoints = Turnpoints();
         for (size_t i = 0; i < turnpoints.size(); ++i) {
-            Exec("INSERT INTO tblTurnpoint (trnPk, trnID, trnName) VALUES (?, ?, ?)",
-                 {I(i + 1), T(turnpoints[i].id), T(turnpoints[i].name)});
-        }
-    }
-
-    // Take-off, start of the speed section, turnpoints, end of the speed
-    // section and goal, with leg distances that add up to the task distance.
-    void WriteTaskTurnpoints(int task_key, const TTaskPlan& plan) {
-        struct TLeg {
-            const char* text;
-            const char* gate;
-        };
-        std::vector<TLeg> legs;
-        if (plan.kind == TTaskKind::kFree) {
-            legs = {{"TO", ""}, {"TP1", ""}};
-        } else {
-            legs = {{"TO", ""}, {"SS", "SS"}, {"TP1", ""}, {"TP2", ""}, {"ES", "ES"}, {"GOAL", ""}};
-        }
-        int turnpoint_count = static_cast<int>(Turnpoints().size());
-        std::vector<double> shares(legs.size(), 0);
-        double total_share = 0;
-        for (size_t i = 1; i < legs.size(); ++i) total_share += shares[i] = dice_.Uniform(0.5, 1.5);
-        double total = 0;
-        for (size_t i = 0; i < legs.size(); ++i) {
-            double diff =
-                i == 0 ? 0 : std::round(plan.distance * shares[i] / total_share * 10) / 10;
-            if (i + 1 == legs.size()) diff = std::round((plan.distance - total) * 10) / 10;
-            total += diff;
-            int turnpoint = i == 0 ? 0
-                                   : (i + 1 == legs.size() ? turnpoint_count - 1
-                                                           : 1 + dice_.Below(turnpoint_count - 2));
+            const TTurnpointData& t = turnpoints[i];
             Exec(
-                "INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpNrText, ttpTimeGateType, "
-                "ttpDistanceDiff, ttpDistanceTotal) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                {I(task_key), I(turnpoint + 1), I(static_cast<int64_t>(i) + 1), T(legs[i].text),
-                 T(legs[i].gate), R(diff), R(std::round(total * 10) / 10)});
+                "INSERT INTO tblTurnpoint (trnPk, trnID, trnName, trnLatitude, trnLongitude, "
+                "trnAltitude) VALUES (?, ?, ?, ?, ?, ?)",
+                {I(i + 1), T(t.id), T(t.name), R(t.latitude), R(t.longitude), R(t.altitude)});
         }
     }
 
@@ -444,13 +518,14 @@ private:
         TTaskPlan plan = PlanOf(t);
         int key = t + 1;
         TDateTime day = FirstDay() + t;
-        TDateTime ss_open = day + Hours(12.5);
-        TDateTime ss_close = day + Hours(14.0);
-        TDateTime es_close = plan.kind == TTaskKind::kRaceWithEsClose ? day + Hours(16.0) : 0;
-        bool timed = plan.kind != TTaskKind::kFree;
-        double ss_distance = timed ? plan.distance - 4.5 : 0;
+        course::Course task_course = CourseOf(plan);
+        course::Route route = course::OptimisedRoute(task_course);
+        double task_distance = route.distance / 1000;
+        double ss_distance = route.speedSectionDistance / 1000;
+        bool timed = !task_course.startGates.empty();
+        TDateTime ss_open = timed ? day + task_course.startGates.front() / 86400.0 : 0;
+        int turnpoint_count = static_cast<int>(task_course.turnpoints.size());
         std::string name = "Task " + std::to_string(key) + " - " + plan.label;
-        WriteTaskTurnpoints(key, plan);
 
         int launched = 0, goal = 0, es = 0, landed = 0;
         double top_distance = 0;
@@ -494,9 +569,9 @@ private:
                 }
                 if (status == "GOAL") {
                     ++goal;
-                    distance = plan.distance;
+                    distance = task_distance;
                     reached_es = true;
-                    turnpoints_reached = 6;
+                    turnpoints_reached = turnpoint_count;
                     double kmh =
                         dice_.Uniform(24, 38) * (plan.kind == TTaskKind::kSpeedRun ? 1.1 : 1);
                     start = WholeSeconds(start);
@@ -513,9 +588,8 @@ private:
                     leading = R(std::round(dice_.Uniform(0.4, 2.5) * 10000) / 10000);
                 } else {
                     ++landed;
-                    double reach = timed ? plan.distance * 0.97 : plan.distance * 1.05;
-                    distance = std::round(dice_.Uniform(0.5, reach) * 10) / 10;
-                    turnpoints_reached = static_cast<int>(distance / plan.distance * 5);
+                    distance = std::round(dice_.Uniform(0.5, task_distance * 0.97) * 10) / 10;
+                    turnpoints_reached = TurnpointsBefore(route, distance * 1000);
                     if (timed) {
                         ss_time = R(WholeSeconds(start));
                         leading = R(std::round(dice_.Uniform(1.5, 6.0) * 10000) / 10000);
@@ -530,10 +604,10 @@ private:
                 if (reached_es) ++es;
                 top_distance = std::max(top_distance, distance);
             }
-            const TTurnpointData& landing =
-                Turnpoints()[dice_.Below(static_cast<int>(Turnpoints().size()))];
-            double latitude = flew ? landing.latitude + dice_.Uniform(-0.02, 0.02) : 0;
-            double longitude = flew ? landing.longitude + dice_.Uniform(-0.02, 0.02) : 0;
+            // Pilots land on the optimised route, as far along it as they flew.
+            course::LatLon landing = course::PointAlong(route, distance * 1000);
+            double latitude = flew ? landing.lat : 0;
+            double longitude = flew ? landing.lon : 0;
             std::string comment;
             int penalty_type = 0;
             double penalty = 0;
@@ -592,14 +666,14 @@ private:
         }
         Exec(
             "INSERT INTO tblTask (tasPk, tasName, tasDate, tasTaskType, tasStartType, "
-            "tasResultsType, tasPositionType, tasDistance, tasSSDistance, tasSSOpen, tasSSClose, "
-            "tasESClose, tasNeedsComputing, tasLastPilotFilter, tasTopDistance, tasTopScore, "
-            "tasPilotsLaunched, tasPilotsTotal, tasPilotsGoal, tasPilotsES, tasPilotsLO) "
-            "VALUES (?, ?, ?, ?, ?, ?, 'CIR', ?, ?, ?, ?, ?, 1, '', ?, 0, ?, ?, ?, ?, ?)",
+            "tasResultsType, tasPositionType, tasNeedsComputing, tasLastPilotFilter, "
+            "tasTopDistance, tasTopScore, tasPilotsLaunched, tasPilotsTotal, tasPilotsGoal, "
+            "tasPilotsES, tasPilotsLO) VALUES (?, ?, ?, ?, ?, ?, 'CIR', 1, '', ?, 0, ?, ?, ?, ?, "
+            "?)",
             {I(key), T(name), R(day), T(plan.typeText), T(plan.startType), T(plan.resultsType),
-             R(plan.distance), R(ss_distance), R(timed ? ss_open : 0), R(timed ? ss_close : 0),
-             R(es_close), R(top_distance), I(launched), I(static_cast<int64_t>(pilots_.size())),
-             I(goal), I(es), I(landed)});
+             R(top_distance), I(launched), I(static_cast<int64_t>(pilots_.size())), I(goal), I(es),
+             I(landed)});
+        WriteTaskCourse(db_, key, day, task_course, route);
         return static_cast<int>(pilots_.size());
     }
 

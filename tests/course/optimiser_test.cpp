@@ -392,6 +392,23 @@ TEST(OptimiserTest, RemainingDistanceRunsFromAnyPointThroughTheRest) {
     EXPECT_EQ(RemainingDistance(c, pilot, c.turnpoints.size()), 0);
 }
 
+TEST(OptimiserTest, PointAlongLiesOnTheLegItFallsIn) {
+    Course c = Generated(5, 6, 45.8, 11.7, 0.3, 5000);
+    Route r = OptimisedRoute(c);
+    for (double share : {0.0, 0.01, 0.3, 0.5, 0.77, 0.999, 1.0}) {
+        double metres = share * r.distance;
+        LatLon p = PointAlong(r, metres);
+        size_t leg = 1;
+        while (leg + 1 < r.points.size() && r.totals[leg] < metres) ++leg;
+        // On the geodesic from the leg's start to its end: the two parts
+        // add up to the leg.
+        EXPECT_NEAR(Dist(r.points[leg - 1], p), metres - r.totals[leg - 1], 1e-3) << share;
+        EXPECT_NEAR(Dist(p, r.points[leg]), r.totals[leg] - metres, 1e-3) << share;
+    }
+    EXPECT_NEAR(Dist(PointAlong(r, -50), r.points.front()), 0, 1e-9);
+    EXPECT_NEAR(Dist(PointAlong(r, r.distance + 50), r.points.back()), 0, 1e-9);
+}
+
 TEST(CourseTest, CourseFaultNamesWhatIsWrong) {
     LatLon to{45.81, 11.77};
     auto sound = [&] {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/module.h"
 #include "base/exception.h"
+#include "course/optimiser.h"
+#include "db/coursestore.h"
 #include "db/database.h"
 #include "db/democompetition.h"
 #include "db_support.h"
@@ -120,6 +123,49 @@ TEST_F(Demo, SameOptionsGiveTheSameCompetition) {
     WriteDemoCompetition(c.c_str(), other);
     EXPECT_EQ(Sql(a, dump), Sql(b, dump));
     EXPECT_NE(Sql(a, dump), Sql(c, dump));
+}
+
+// Every task has a real course: coordinates, radii and roles, its stored
+// distances those of the optimised route (to the metre), and the pilots who
+// landed out lie on that route as far along it as their distance says.
+TEST_F(Demo, TasksHaveRealCoursesAndPilotsLandOnThem) {
+    std::string path = home_.File("demo.mdb");
+    WriteDemoCompetition(path.c_str(), TDemoOptions());
+    auto db = OpenSqliteBackend(path.c_str());
+    EXPECT_EQ(ReadUtcOffset(*db), 120);
+    for (int key = 1; key <= 5; ++key) {
+        SCOPED_TRACE("task " + std::to_string(key));
+        TStoredTask task = ReadStoredTask(*db, key);
+        const course::Course& c = task.course;
+        ASSERT_EQ(course::CourseFault(c), "");
+        EXPECT_EQ(c.turnpoints.front().role, course::Role::Takeoff);
+        course::Route route = course::OptimisedRoute(c);
+        EXPECT_GE(route.distance, 40000);
+        EXPECT_LE(route.distance, 120000);
+        EXPECT_NEAR(std::stod(Sql(path, "SELECT tasDistance FROM tblTask WHERE tasPk = " +
+                                            std::to_string(key))),
+                    route.distance / 1000, 0.0005);
+        std::string landings = Sql(path,
+                                   "SELECT group_concat(resDistance || ' ' || "
+                                   "resPositionLatitudeDecimal || ' ' || "
+                                   "resPositionLongitudeDecimal || ' ' || resTurnpointsReached, "
+                                   "' ') FROM tblResult WHERE resStatus = 'LO' AND tasPk = " +
+                                       std::to_string(key));
+        std::istringstream in(landings);
+        double km = 0;
+        course::LatLon at;
+        int reached = 0, checked = 0;
+        while (in >> km >> at.lat >> at.lon >> reached) {
+            ASSERT_GE(reached, 1);
+            // The rest of the optimised route from the landing is what the
+            // pilot had still to fly.
+            EXPECT_NEAR(course::RemainingDistance(c, at, static_cast<size_t>(reached)),
+                        route.distance - km * 1000, 1.0)
+                << km << " km, " << reached << " turnpoints";
+            ++checked;
+        }
+        EXPECT_GT(checked, 5);
+    }
 }
 
 TEST_F(Demo, LargerCompetitionsForBenchmarks) {

@@ -131,6 +131,30 @@ TEST_F(CourseCommandTest, CourseBuiltFromWaypointNames) {
     EXPECT_NE(std::stod(Q("SELECT tasDistance FROM tblTask")), before);
 }
 
+// Tasks another program wrote: a speed run keeps its kind when its course
+// is replaced, and a task with a turnpoint that has no coordinates does not
+// stop a waypoint file from being read (it is only not measured).
+TEST_F(CourseCommandTest, TasksOfAnotherProgramKeepWhatTheCourseDoesNotSay) {
+    ASSERT_EQ(Run("upgrade " + file_).status, 0);
+    Q("INSERT INTO tblTask (tasPk, tasName, tasDate, tasTaskType, tasStartType) VALUES "
+      "(7, 'Speed run', 45501, 'SPEEDRUN', 'SPEEDRUN'), (8, 'Old', 45502, 'RACE', 'RACE');"
+      "INSERT INTO tblTurnpoint (trnPk, trnID, trnName) VALUES (50, 'B07', 'Spilimbergo'), "
+      "(51, 'X99', 'Nowhere');"
+      "INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpDistanceTotal) VALUES "
+      "(8, 50, 1, 0), (8, 51, 2, 12.5);");
+    auto imported = Run("task import " + file_ + " " + dir_.File("t.xctsk") + " --task 7");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(Q("SELECT tasTaskType || '/' || tasStartType FROM tblTask WHERE tasPk = 7"),
+              "SPEEDRUN/SPEEDRUN");
+    auto w = Run("waypoints import " + file_ + " " + dir_.File("w.cup"));
+    ASSERT_EQ(w.status, 0) << w.err;
+    // The task file brought the four names; task 7 is measured again, task 8
+    // cannot be.
+    EXPECT_EQ(w.out, "Waypoints: 0 added, 4 updated\nTask 7 measured again\n");
+    EXPECT_EQ(Q("SELECT ttpDistanceTotal FROM tblTaskTurnpoint WHERE tasPk = 8 AND ttpNr = 2"),
+              "12.5");
+}
+
 TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
     ASSERT_EQ(Run("upgrade " + file_).status, 0);
     ASSERT_EQ(Run("waypoints import " + file_ + " " + dir_.File("w.cup")).status, 0);
@@ -154,7 +178,8 @@ TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
          "the turnpoint NOWHERE is not in"},
         {"task set " + file_ + " new --turnpoint LAUNCH:400 --turnpoint B07:-1 --start 12:00",
          "radius must be between 0 and 1000000 m"},
-        {"task export " + file_ + " 1 " + file_ + "-wal", "refusing to write over"},
+        {"task export " + file_ + " 1 " + file_ + "-wal", "where SQLite keeps changes"},
+        {"task export " + file_ + " 1 " + file_, "is the competition file"},
     };
     std::string before = ReadFile(file_);
     for (const Case& k : cases) {

@@ -166,10 +166,10 @@ int TaskImport(const TArgs& args) {
     w.key = o.key ? *o.key : 0;
     w.name = o.name;
     w.date = o.date;
-    db->BeginTransaction();
+    TTransactionOf<TConnectionBackend> writing(*db);
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
-    db->Commit();
+    writing.Commit();
     Report(written, w.course);
     return 0;
 }
@@ -249,8 +249,13 @@ int TaskShow(const TArgs& args) {
         std::printf("The course is not complete: %s\n", fault.c_str());
         return 1;
     }
-    std::printf("%s, start %s", c.type == course::SpeedSectionType::Race ? "Race" : "Elapsed time",
-                c.startDirection == course::StartDirection::Exit ? "exit" : "enter");
+    if (course::IndexOfRole(c, course::Role::StartOfSpeedSection) < 0) {
+        std::printf("No speed section");
+    } else {
+        std::printf("%s, start %s",
+                    c.type == course::SpeedSectionType::Race ? "Race" : "Elapsed time",
+                    c.startDirection == course::StartDirection::Exit ? "exit" : "enter");
+    }
     if (!c.startGates.empty()) {
         std::printf(", gates");
         for (course::LocalSeconds g : c.startGates) std::printf(" %s", Clock(g).c_str());
@@ -360,10 +365,10 @@ int TaskSet(const TArgs& args) {
     }
     std::string fault = course::CourseFault(c);
     if (!fault.empty()) Refuse("the course is not sound: " + fault);
-    db->BeginTransaction();
+    TTransactionOf<TConnectionBackend> writing(*db);
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
-    db->Commit();
+    writing.Commit();
     Report(written, c);
     return 0;
 }
@@ -393,11 +398,11 @@ int Upgrade(const TArgs& args) {
             throw TUsageError{"unknown option " + args[i]};
     }
     auto db = OpenCompetition(args[0]);
-    db->BeginTransaction();
+    TTransactionOf<TConnectionBackend> writing(*db);
     std::vector<std::string> added = UpgradeCourseColumns(*db);
     if (offset) WriteUtcOffset(*db, *offset);
     if (tolerance) WriteCylinderTolerance(*db, *tolerance);
-    db->Commit();
+    writing.Commit();
     if (added.empty()) std::printf("%s has every course column already\n", args[0].c_str());
     for (const std::string& a : added) std::printf("added %s\n", a.c_str());
     if (offset) std::printf("UTC offset %s\n", OffsetText(*offset).c_str());
