@@ -118,19 +118,20 @@ public:
     void Add(course::LatLon at, int next) {
         const double value = follower_.AtUnless(at, next, best_ + kCandidateWindow);
         if (value > best_ + kCandidateWindow) return;
-        best_ = std::min(best_, value);
-        candidates_.push_back({value, at, next});
-        std::erase_if(candidates_,
-                      [&](const Candidate& c) { return c.value > best_ + kCandidateWindow; });
-        if (candidates_.size() > kMostCandidates) {
-            std::sort(candidates_.begin(), candidates_.end(),
-                      [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
-            candidates_.resize(kMostCandidates);
+        if (value < best_) {
+            // Only a new best leaves candidates behind the window.
+            best_ = value;
+            std::erase_if(candidates_,
+                          [&](const Candidate& c) { return c.value > best_ + kCandidateWindow; });
         }
+        candidates_.push_back({value, at, next});
+        // Kept to the best few, sorted out only now and then.
+        if (candidates_.size() > 4 * kMostCandidates) Keep(kMostCandidates);
     }
 
     // The least remaining distance (m), by the course's optimiser.
-    double Exact(const course::Course& course) const {
+    double Exact(const course::Course& course) {
+        Keep(kMostCandidates);
         double least = std::numeric_limits<double>::infinity();
         for (const Candidate& c : candidates_) {
             least = std::min(least, course::RemainingDistance(course, c.at, c.next));
@@ -144,6 +145,15 @@ private:
         course::LatLon at;
         int next;
     };
+
+    // Keeps the `count` candidates of the least values.
+    void Keep(size_t count) {
+        if (candidates_.size() <= count) return;
+        std::nth_element(candidates_.begin(), candidates_.begin() + static_cast<long>(count),
+                         candidates_.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
+        candidates_.resize(count);
+    }
     RemainingFollower follower_;
     double best_ = std::numeric_limits<double>::infinity();
     std::vector<Candidate> candidates_;

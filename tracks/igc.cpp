@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,12 +29,29 @@ constexpr size_t kBufferSize = 256 * 1024;
 constexpr size_t kShortestFixLine = kFixLength + 1;
 
 // Control characters other than the tab: no IGC text holds them.
-constexpr auto kControl = [] {
-    std::array<bool, 256> control{};
-    for (int c = 0; c < 0x20; ++c) control[c] = c != '\t';
-    control[0x7f] = true;
-    return control;
-}();
+constexpr bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
+
+// Whether the text holds a control character, eight bytes at a time: a
+// word with a byte below 0x20 or equal to 0x7F (and, rarely, one next to
+// such a byte) is looked at byte by byte.
+bool HasControl(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101'0101'0101'0101, kHighs = 0x8080'8080'8080'8080;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+        const uint64_t del = word ^ (kOnes * 0x7f);
+        if ((below | ((del - kOnes) & ~del & kHighs)) == 0) continue;
+        for (size_t j = i; j < i + 8; ++j) {
+            if (IsControl(static_cast<unsigned char>(text[j]))) return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (IsControl(static_cast<unsigned char>(text[i]))) return true;
+    }
+    return false;
+}
 
 // The value of `count` decimal digits at `pos` of `text`, or -1 when the text
 // is too short or one of them is not a digit.
@@ -91,12 +109,14 @@ public:
             ended_ = true;
             return;
         }
-        for (char c : line) {
-            if (kControl[static_cast<unsigned char>(c)]) {
-                char code[8];
-                std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
-                Fail(std::string("binary data (byte ") + code + "), not IGC text");
-            }
+        if (HasControl(line)) {
+            const auto c =
+                static_cast<unsigned char>(*std::find_if(line.begin(), line.end(), [](char c) {
+                    return IsControl(static_cast<unsigned char>(c));
+                }));
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            Fail(std::string("binary data (byte ") + code + "), not IGC text");
         }
         switch (line.front()) {
             case 'B':

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -315,6 +316,31 @@ TEST(IgcReader, RefusesFiftyMegabytesOfNoise) {
     } catch (const TrackError& error) {
         EXPECT_NE(std::string(error.what()).find("line 1: line longer than"), std::string::npos)
             << error.what();
+    }
+}
+
+// Lines are searched for control characters a word at a time: each one is
+// found wherever it falls in or after a word, and the bytes next to the
+// limits (the tab, the space, DEL's neighbours, UTF-8) are text.
+TEST(IgcReader, FindsAControlCharacterAnywhereInALine) {
+    const std::string kPilot = "HFPLTPILOT:Jana\t Nov\xC3\xA1kov\xC3\xA1 ~";
+    EXPECT_EQ(Read(kHead + Lines({kPilot, kFix})).pilot, "Jana\t Nov\xC3\xA1kov\xC3\xA1 ~");
+    for (const char bad : {'\x00', '\x01', '\x08', '\x0b', '\x1f', '\x7f'}) {
+        for (size_t at = 1; at < kPilot.size(); ++at) {
+            std::string line = kPilot;
+            line[at] = bad;
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(bad));
+            try {
+                Read(kHead + Lines({line, kFix}));
+                ADD_FAILURE() << "byte " << code << " at " << at << " read without complaint";
+            } catch (const TrackError& error) {
+                EXPECT_NE(std::string(error.what())
+                              .find(std::string("line 3: binary data (byte ") + code + ")"),
+                          std::string::npos)
+                    << error.what();
+            }
+        }
     }
 }
 
