@@ -15,8 +15,10 @@ int RunTracks(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
-        {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N]",
-         "Writes a demo competition (about 90 pilots, five tasks) to FILE.", RunDemo},
+        {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N] [--tracks DIR]",
+         "Writes a demo competition (about 90 pilots, five tasks) to FILE, and with --tracks "
+         "its pilots' IGC tracklogs into DIR.",
+         RunDemo},
         {"score", "FILE TASK [--formula ID] [--json]",
          "Scores a task with the competition's formula (or ID) and stores the points.", RunScore},
         {"report",
