@@ -166,9 +166,12 @@ void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
         const bool arrived = started && flight.endOfSpeedSection.has_value();
         const double elapsed = arrived ? flight.endOfSpeedSection->time - *flight.startTime : 0;
         const TPosition p = PositionOf(flight.landing.value_or(course::LatLon{}));
+        // To the metre, as the task's distances are stored: a pilot in goal
+        // has exactly the task's distance.
+        const double distance = std::round(flight.distance * 1000) / 1000;
         std::vector<TDbValue> values = {T(StatusText(flight.status)),
-                                        R(flight.distance),
-                                        R(flight.distance),
+                                        R(distance),
+                                        R(distance),
                                         I(flight.turnpointsReached),
                                         started ? at(*flight.startTime) : R(0),
                                         arrived ? at(flight.endOfSpeedSection->time) : R(0),

@@ -5,8 +5,6 @@
 // waypoint files (.cup, GPX) read, courses built from turnpoint names. Each
 // command writes in one transaction; a refused input leaves the file as it
 // was and exits 1 with a message on stderr.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -20,6 +18,7 @@
 
 #include "base/exception.h"
 #include "base/ttemps.h"
+#include "base/wholefile.h"
 #include "course/taskfile.h"
 #include "course/waypointfile.h"
 #include "db/backend.h"
@@ -174,43 +173,6 @@ int TaskImport(const TArgs& args) {
     return 0;
 }
 
-// The target of an export: never the competition file or its side files.
-void CheckExportTarget(const std::string& competition, const std::string& out) {
-    std::error_code ec;
-    fs::path target = fs::absolute(out, ec);
-    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
-        fs::path p = competition + side;
-        if (fs::exists(p, ec) && fs::exists(target, ec) && fs::equivalent(p, target, ec)) {
-            Refuse("refusing to write over " + p.string());
-        }
-        if (fs::absolute(p, ec).lexically_normal() == target.lexically_normal()) {
-            Refuse("refusing to write over " + p.string());
-        }
-    }
-    fs::file_status st = fs::symlink_status(target, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st))
-        Refuse(out + " exists and is not a regular file");
-}
-
-void WriteSafely(const std::string& out, const std::string& text) {
-    fs::path target(out);
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".writing");
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f || !(f << text) || !f.flush()) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            Refuse("cannot write " + temp.string());
-        }
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::string why = std::strerror(errno);
-        std::error_code ec;
-        fs::remove(temp, ec);
-        Refuse("cannot write " + out + ": " + why);
-    }
-}
-
 int TaskExport(const TArgs& args) {
     if (args.size() < 4) throw TUsageError{"task export needs FILE KEY OUT.xctsk"};
     bool qr = false;
@@ -221,14 +183,17 @@ int TaskExport(const TArgs& args) {
             throw TUsageError{"unknown option " + args[i]};
     }
     int key = ParseKey(args[2]);
-    CheckExportTarget(args[1], args[3]);
+    std::string problem = OutputTargetProblem(args[3], args[1]);
+    if (!problem.empty()) Refuse(problem);
     auto db = OpenCompetition(args[1]);
     RequireCourseColumns(*db, args[1]);
     TStoredTask task = ReadStoredTask(*db, key);
     std::string fault = course::CourseFault(task.course);
     if (!fault.empty()) Refuse("task " + std::to_string(key) + " has no sound course: " + fault);
-    WriteSafely(args[3],
-                qr ? course::WriteXctskQr(task.course) + "\n" : course::WriteXctsk(task.course));
+    std::string text =
+        qr ? course::WriteXctskQr(task.course) + "\n" : course::WriteXctsk(task.course);
+    std::string error;
+    if (!WriteWholeFile(args[3], text.data(), text.size(), error)) Refuse(error);
     std::printf("%s\n", args[3].c_str());
     return 0;
 }
