@@ -20,28 +20,6 @@ double RealOf(const TDbCell& cell) {
     return cell.kind == TDbValue::Kind::kInteger ? static_cast<double>(cell.integer) : cell.real;
 }
 
-// A transaction rolled back unless committed.
-class TWriting {
-public:
-    explicit TWriting(TConnectionBackend& db) : db_(db) { db_.BeginTransaction(); }
-    ~TWriting() {
-        if (!done_) {
-            try {
-                db_.Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void Commit() {
-        db_.Commit();
-        done_ = true;
-    }
-
-private:
-    TConnectionBackend& db_;
-    bool done_ = false;
-};
-
 const char* StatusText(tracks::FlightStatus status) {
     switch (status) {
         case tracks::FlightStatus::Goal:
@@ -108,7 +86,7 @@ void WriteCylinderTolerance(TConnectionBackend& db, double percent) {
     if (!std::isfinite(percent) || percent < 0 || percent > kLargestTolerancePercent) {
         throw Exception("The cylinder tolerance must lie between 0 and 10 %");
     }
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     db.Execute(
         "UPDATE tblCompetition SET comCylinderTolerance = ? WHERE comPk = (SELECT min(comPk) FROM "
         "tblCompetition)",
@@ -159,7 +137,7 @@ void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
     const bool leading = info && info->columnIndex.count(LowerName("resLeadingCoeff"));
     const int64_t key = task.task.key;
 
-    TWriting writing(db);
+    TTransactionOf<TConnectionBackend> writing(db);
     for (const TTrackResult& result : results) {
         const tracks::FlightResult& flight = result.flight;
         const bool started = flight.startTime.has_value();
