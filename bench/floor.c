@@ -5,13 +5,18 @@
  *   bench_floor --version
  *   bench_floor score FILE TASK RESULTS
  *   bench_floor standings FILE RESULTS TOTALS STANDINGS
+ *   bench_floor course FILE COURSE
  *
  * RESULTS is the results query as the engine runs it, with one parameter
  * for the task key; TOTALS the per-task scores of every pilot ordered by
  * pilot; STANDINGS the standings rows. A score run reads the task and its
  * result rows and writes each row's score columns; a standings run does that
  * for every task, then sums each pilot's total, writes it and reads the
- * standings. Exit 0 on success, 1 with the library's message otherwise. */
+ * standings. A course run adds a task with the turnpoints COURSE lists (one
+ * a line: name, latitude, longitude, altitude, radius, role, leg and total
+ * in km, separated by spaces), finding each turnpoint by name or adding it,
+ * writes the task's distances and times, and adds a result row for every
+ * pilot. Exit 0 on success, 1 with the library's message otherwise. */
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -203,6 +208,129 @@ static int FloorStandings(sqlite3* db, const char* results, const char* totals, 
     return sqlite3_exec(db, "COMMIT", NULL, NULL, NULL) != SQLITE_OK;
 }
 
+/* One turnpoint of a course list. */
+typedef struct {
+    char name[64], role[16];
+    double lat, lon, alt, radius, leg, total;
+} TFloorTurnpoint;
+
+/* The key of the turnpoint named tp->name at its place, added when missing;
+ * -1 on failure. */
+static long long FloorTurnpointKey(sqlite3* db, sqlite3_stmt* find, sqlite3_stmt* add,
+                                   const TFloorTurnpoint* tp) {
+    long long key = -1;
+    sqlite3_bind_text(find, 1, tp->name, -1, SQLITE_STATIC);
+    while (key < 0 && sqlite3_step(find) == SQLITE_ROW) {
+        if (sqlite3_column_double(find, 1) == tp->lat && sqlite3_column_double(find, 2) == tp->lon)
+            key = sqlite3_column_int64(find, 0);
+    }
+    sqlite3_reset(find);
+    if (key >= 0) return key;
+    sqlite3_bind_text(add, 1, tp->name, -1, SQLITE_STATIC);
+    sqlite3_bind_text(add, 2, tp->name, -1, SQLITE_STATIC);
+    sqlite3_bind_double(add, 3, tp->lat);
+    sqlite3_bind_double(add, 4, tp->lon);
+    sqlite3_bind_double(add, 5, tp->alt);
+    int rc = sqlite3_step(add);
+    sqlite3_reset(add);
+    return rc == SQLITE_DONE ? sqlite3_last_insert_rowid(db) : -1;
+}
+
+/* Runs sql with the given doubles bound in order; 0 on success. */
+static int ExecDoubles(sqlite3* db, const char* sql, const double* values, int count) {
+    sqlite3_stmt* st = NULL;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, NULL) != SQLITE_OK) return 1;
+    for (int i = 0; i < count; ++i) sqlite3_bind_double(st, i + 1, values[i]);
+    int failed = sqlite3_step(st) != SQLITE_DONE;
+    sqlite3_finalize(st);
+    return failed;
+}
+
+static int FloorCourseRows(sqlite3* db, const TFloorTurnpoint* tps, int count) {
+    volatile double sink = 0;
+    if (ReadAll(db, "SELECT comUTCOffset, comDateFrom FROM tblCompetition", &sink) ||
+        ReadAll(db, "SELECT max(tasDate) + 1 FROM tblTask", &sink))
+        return 1;
+    double day = 46000;
+    if (ExecDoubles(db,
+                    "INSERT INTO tblTask (tasName, tasDate, tasResultsType, tasPositionType) "
+                    "VALUES ('Task', ?, 'GOAL', 'CIR')",
+                    &day, 1))
+        return 1;
+    double task = (double)sqlite3_last_insert_rowid(db);
+    sqlite3_stmt *find = NULL, *add = NULL, *ttp = NULL;
+    int failed =
+        sqlite3_prepare_v2(db,
+                           "SELECT trnPk, trnLatitude, trnLongitude FROM tblTurnpoint WHERE "
+                           "trnID = ? ORDER BY trnPk",
+                           -1, &find, NULL) ||
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO tblTurnpoint (trnID, trnName, trnLatitude, trnLongitude, "
+                           "trnAltitude) VALUES (?, ?, ?, ?, ?)",
+                           -1, &add, NULL) ||
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO tblTaskTurnpoint (tasPk, trnPk, ttpNr, ttpNrText, "
+                           "ttpTimeGateType, ttpRadius, ttpRole, ttpDistanceDiff, "
+                           "ttpDistanceTotal) VALUES (?, ?, ?, ?, '', ?, ?, ?, ?)",
+                           -1, &ttp, NULL);
+    for (int i = 0; i < count && !failed; ++i) {
+        long long key = FloorTurnpointKey(db, find, add, &tps[i]);
+        failed = key < 0;
+        if (failed) break;
+        sqlite3_bind_double(ttp, 1, task);
+        sqlite3_bind_int64(ttp, 2, key);
+        sqlite3_bind_int(ttp, 3, i + 1);
+        sqlite3_bind_text(ttp, 4, tps[i].role, -1, SQLITE_STATIC);
+        sqlite3_bind_double(ttp, 5, tps[i].radius);
+        sqlite3_bind_text(ttp, 6, tps[i].role, -1, SQLITE_STATIC);
+        sqlite3_bind_double(ttp, 7, tps[i].leg);
+        sqlite3_bind_double(ttp, 8, tps[i].total);
+        failed = sqlite3_step(ttp) != SQLITE_DONE;
+        sqlite3_reset(ttp);
+    }
+    sqlite3_finalize(find);
+    sqlite3_finalize(add);
+    sqlite3_finalize(ttp);
+    double total = count > 0 ? tps[count - 1].total : 0;
+    double times[] = {total, total, day + 0.5, day + 0.7, day + 0.75, task};
+    double results[] = {task, task, task, task};
+    return failed ||
+           ExecDoubles(db,
+                       "UPDATE tblTask SET tasDistance = ?, tasSSDistance = ?, tasSSOpen = ?, "
+                       "tasESClose = ?, tasDeadline = ?, tasStartDirection = 'EXIT', "
+                       "tasGoalType = 'CYLINDER', tasTaskType = 'RACE', tasStartType = 'RACE', "
+                       "tasNeedsComputing = 1 WHERE tasPk = ?",
+                       times, 6) ||
+           ExecDoubles(db,
+                       "INSERT INTO tblResult (pilPk, tasPk, resStatus) SELECT pilPk, ?, 'NYP' "
+                       "FROM tblPilot WHERE pilPk NOT IN (SELECT pilPk FROM tblResult WHERE "
+                       "tasPk = ? AND pilPk IS NOT NULL) ORDER BY pilPk",
+                       results, 2) ||
+           ExecDoubles(db,
+                       "UPDATE tblTask SET tasPilotsTotal = (SELECT count(*) FROM tblResult "
+                       "WHERE tasPk = ?) WHERE tasPk = ?",
+                       results + 2, 2);
+}
+
+static int FloorCourse(sqlite3* db, const char* list) {
+    TFloorTurnpoint tps[64];
+    int count = 0;
+    FILE* in = fopen(list, "r");
+    if (in == NULL) {
+        fprintf(stderr, "bench_floor: cannot read %s\n", list);
+        return 1;
+    }
+    while (count < 64 &&
+           fscanf(in, "%63s %lf %lf %lf %lf %15s %lf %lf", tps[count].name, &tps[count].lat,
+                  &tps[count].lon, &tps[count].alt, &tps[count].radius, tps[count].role,
+                  &tps[count].leg, &tps[count].total) == 8)
+        ++count;
+    fclose(in);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", NULL, NULL, NULL) != SQLITE_OK) return 1;
+    if (FloorCourseRows(db, tps, count)) return 1;
+    return sqlite3_exec(db, "COMMIT", NULL, NULL, NULL) != SQLITE_OK;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--version") == 0) {
         printf("%s\n", sqlite3_libversion());
@@ -210,17 +338,20 @@ int main(int argc, char** argv) {
     }
     int score = argc == 5 && strcmp(argv[1], "score") == 0;
     int standings = argc == 6 && strcmp(argv[1], "standings") == 0;
-    if (!score && !standings) {
+    int course = argc == 4 && strcmp(argv[1], "course") == 0;
+    if (!score && !standings && !course) {
         fprintf(stderr,
                 "Usage: bench_floor score FILE TASK RESULTS\n"
-                "       bench_floor standings FILE RESULTS TOTALS STANDINGS\n");
+                "       bench_floor standings FILE RESULTS TOTALS STANDINGS\n"
+                "       bench_floor course FILE COURSE\n");
         return 2;
     }
     sqlite3* db = NULL;
     if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK) return Fail(db);
     sqlite3_busy_timeout(db, 5000);
-    int failed = score ? FloorScore(db, atoi(argv[3]), argv[4])
-                       : FloorStandings(db, argv[3], argv[4], argv[5]);
+    int failed = score    ? FloorScore(db, atoi(argv[3]), argv[4])
+                 : course ? FloorCourse(db, argv[3])
+                          : FloorStandings(db, argv[3], argv[4], argv[5]);
     if (failed) {
         Fail(db);
         sqlite3_close(db);

@@ -2,18 +2,21 @@
 //
 // Times `ventalo score` of one task (200 and 800 pilots), `ventalo report`
 // of the overall standings (200 pilots, 12 and 24 tasks: every task
-// rescored, the totals stored, the page written) and `ventalo --version`,
-// each against bench_floor doing the database work the same job cannot
+// rescored, the totals stored, the page written), `ventalo task import` of
+// a 25-turnpoint task into a competition of 200 pilots and `ventalo
+// --version`, each against bench_floor doing the database work the same job cannot
 // avoid: the same result rows with the same columns read in the form the
 // engine runs the queries in, each row's score columns written through one
 // prepared statement, the pilots' totals summed and written, the standings
-// read, all in one transaction. Runs alternate between the tool and the
+// read, all in one transaction; for the import, the task, its turnpoints,
+// their distances and a result row per pilot added. Runs alternate between the tool and the
 // floor, each on its own copy of the same competition; the best of the
 // rounds counts.
 //
 //   bench_tool [ROUNDS]     (default 15)
 //
-// Targets: score and report within 2 times the floor; 800 pilots within 4.5
+// Targets: score and report within 2 times the floor, the task import
+// within 3 (it reads the file and measures the course); 800 pilots within 4.5
 // times 200; 24 tasks within 2.2 times 12. Exit 1 when one is missed.
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "course/optimiser.h"
+#include "course/taskfile.h"
 #include "db/democompetition.h"
 #include "db/joinrewrite.h"
 #include "reports/competitionreport.h"
@@ -73,6 +78,7 @@ struct TWork {
     TCommand floor;
     double tool_ms = std::numeric_limits<double>::infinity();
     double floor_ms = std::numeric_limits<double>::infinity();
+    double target = 2;  // the highest ratio to the floor that passes
 };
 
 // Two copies of one generated competition: one for the tool, one for the
@@ -90,6 +96,53 @@ std::pair<std::string, std::string> Competition(const fs::path& dir, int pilots,
 }
 
 std::string Rewritten(const DString& sql) { return RewriteRightJoins(sql.Text()); }
+
+void WriteText(const fs::path& path, const std::string& text) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out != nullptr) written = std::fclose(out) == 0 && written;
+    if (!written) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A task of `turnpoints` cylinders zig-zagging east of a take-off as an
+// .xctsk file, and the same course as bench_floor reads it (name, place,
+// radius, role, leg and total in km). Returns both paths.
+std::pair<std::string, std::string> CourseFiles(const fs::path& dir, int turnpoints) {
+    course::Course c;
+    c.startGates = course::GatesEvery(12 * 3600, 3, 900);
+    c.esClose = 17 * 3600;
+    c.deadline = 18 * 3600;
+    c.startDirection = course::StartDirection::Exit;
+    for (int i = 0; i < turnpoints; ++i) {
+        course::TaskTurnpoint tp;
+        tp.turnpoint.name = "B" + std::to_string(100 + i);
+        tp.turnpoint.position = {45.8 + (i % 3) * 0.05, 11.7 + i * 0.03};
+        tp.turnpoint.altitude = 300 + 10 * i;
+        tp.radius = i == 1 ? 5000 : 400 + 100 * (i % 7);
+        tp.role = i == 0                ? course::Role::Takeoff
+                  : i == 1              ? course::Role::StartOfSpeedSection
+                  : i == turnpoints - 2 ? course::Role::EndOfSpeedSection
+                  : i == turnpoints - 1 ? course::Role::Goal
+                                        : course::Role::Turnpoint;
+        c.turnpoints.push_back(tp);
+    }
+    course::Route route = course::OptimisedRoute(c);
+    std::string list;
+    for (int i = 0; i < turnpoints; ++i) {
+        const course::TaskTurnpoint& tp = c.turnpoints[i];
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %.6f %.6f %.0f %.0f %s %.3f %.3f\n",
+                      tp.turnpoint.name.c_str(), tp.turnpoint.position.lat,
+                      tp.turnpoint.position.lon, tp.turnpoint.altitude, tp.radius,
+                      course::RoleText(tp.role), route.legs[i] / 1000, route.totals[i] / 1000);
+        list += line;
+    }
+    fs::path task = dir / "course.xctsk";
+    fs::path floor = dir / "course.txt";
+    WriteText(task, course::WriteXctsk(c));
+    WriteText(floor, list);
+    return {task.string(), floor.string()};
+}
 
 }  // namespace
 
@@ -125,6 +178,16 @@ int main(int argc, char** argv) {
                          {tool, "report", t, "--out", page},
                          {floor, "standings", f, rescore_sql, totals_sql, standings_sql}});
     }
+    {
+        // Every run adds a task to its own copy, the tool's and the floor's alike.
+        auto [t, f] = Competition(dir, 200, 2);
+        auto [task, list] = CourseFiles(dir, 25);
+        TWork w{"task import, 25 turnpoints",
+                {tool, "task", "import", t, task},
+                {floor, "course", f, list}};
+        w.target = 3;
+        works.push_back(w);
+    }
 
     try {
         // One untimed run each brings the files and programs into the cache.
@@ -154,7 +217,7 @@ int main(int argc, char** argv) {
         double ratio = w.tool_ms / w.floor_ms;
         bool targeted = w.name.rfind("start-up", 0) != 0;
         std::printf("  %-32s %9.2f %9.2f %7.2f", w.name.c_str(), w.tool_ms, w.floor_ms, ratio);
-        if (targeted) std::printf("  (target <= 2: %s)", verdict(ratio, 2));
+        if (targeted) std::printf("  (target <= %g: %s)", w.target, verdict(ratio, w.target));
         std::printf("\n");
     }
     double pilots_growth = works[2].tool_ms / works[1].tool_ms;

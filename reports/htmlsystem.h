@@ -57,13 +57,15 @@ public:
     // statistics. Returns false with error set when the file cannot be
     // written ("No se pudo escribir en " + path), and false with error empty
     // when the monitor asks to cancel. A set without "per task" entry is
-    // refused with an Exception.
+    // refused with an Exception. With course_map, a map of the task's course
+    // (reports/coursemap.h) follows the turnpoints when the file holds the
+    // course's coordinates.
     static bool ReportTask(TPCarpeta& carpeta, const char* database_path, const char* task_name,
                            TFormParams& params, const char* report_file, TFiltres& filters,
                            int task_count, int best_pilots, bool no_pilot_filter,
                            bool attribute_filter, int team_slot, int rescore_mode,
                            TMonitorProc* monitor, DString& error, bool score_all_pilots,
-                           int rows_per_page, bool has_leading_score);
+                           int rows_per_page, bool has_leading_score, bool course_map = false);
 
     // Rescores every task with the competition's formula (rescore mode 1;
     // GAP when the competition names none), the filtered GAP rescoring (other

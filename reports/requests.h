@@ -87,6 +87,9 @@ struct TDatosPrintTask {
     int32_t RescoreMode = 1;
     // At least one attribute filter box is ticked.
     bool AttributeFilter = false;
+    // A map of the task's course follows its turnpoints (the published
+    // site's task pages).
+    bool CourseMap = false;
 };
 
 // The rescore mode of standings whose tasks are scored already.

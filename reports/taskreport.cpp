@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "base/exception.h"
+#include "db/coursestore.h"
 #include "db/database.h"
+#include "reports/coursemap.h"
 #include "reports/filters.h"
 #include "reports/pagetext.h"
 #include "reports/pagewriter.h"
@@ -132,6 +134,22 @@ void AppendTurnpoints(DString& page, TPCarpeta& carpeta, int task_key, TPaginati
     page << "<span class=\"Contenido\"><br>" << kCrLf;
     page << "</span>" << kCrLf;
     ++pages.lines;
+}
+
+// The map of the task's course as SVG, when the file holds its coordinates,
+// radii and roles and the course can be flown; "" otherwise (a file without
+// the course columns, a task whose turnpoints have no coordinates).
+std::string CourseMapOfTask(int task_key) {
+    TConnectionBackend& db = ModuleDatabase().Connection().Backend();
+    if (!MissingCourseColumns(db).empty()) return "";
+    TStoredTask task;
+    try {
+        task = ReadStoredTask(db, task_key);
+    } catch (const Exception&) {
+        return "";
+    }
+    if (!course::CourseFault(task.course).empty()) return "";
+    return CourseMapSvg(task.course, course::OptimisedRoute(task.course), "Course of " + task.name);
 }
 
 // The place of each row in score order: equal integer scores share a place,
@@ -341,7 +359,7 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
                              int task_count, int best_pilots, bool no_pilot_filter,
                              bool attribute_filter, int team_slot, int rescore_mode,
                              TMonitorProc* monitor, DString& error, bool score_all_pilots,
-                             int rows_per_page, bool has_leading_score) {
+                             int rows_per_page, bool has_leading_score, bool course_map) {
     (void)no_pilot_filter;
     const TFiltre* task = LastEntryNamed(filters, "per task");
     if (task == nullptr) throw Exception("A task report needs a selected task");
@@ -429,7 +447,26 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     page << "</H4>" << kCrLf;
 
     TPagination pages;
+    // With a map, the turnpoints and the map stand side by side where the
+    // page is wide enough (one under the other on a phone) and fill the
+    // first printed page: the results start on the next.
+    const std::string map = course_map ? CourseMapOfTask(task_key) : "";
+    if (!map.empty()) {
+        page << "<style>svg.CourseMap { max-height: 150mm } @media print { svg.CourseMap { "
+                "max-height: 90mm } }</style>"
+             << kCrLf;
+        page << "<div style=\"display:flex;flex-wrap:wrap;align-items:flex-start;"
+                "column-gap:24px\">"
+             << kCrLf;
+    }
     AppendTurnpoints(page, carpeta, task_key, pages);
+    if (!map.empty()) {
+        page << "<div style=\"flex:1 1 300px;max-width:560px\">" << kCrLf << map.c_str() << "</div>"
+             << kCrLf << "</div>" << kCrLf;
+        pages.first_page = false;
+        pages.lines = 0;
+        AppendPageBreak(page, ++pages.page);
+    }
 
     ++pages.lines;
     if (!build_by) ResultsTableHeader(page, has_leading_score);
@@ -494,5 +531,5 @@ bool TaskReportJob(void* request, DString& message, TMonitorProc* monitor) {
                                    print.ReportFile, print.Filters, print.TaskCount,
                                    print.BestPilots, print.NoPilotFilter, print.AttributeFilter,
                                    print.TeamSlot, print.RescoreMode, monitor, message,
-                                   ScoreAllPilots, RowsPerPage, HasLeadingScore);
+                                   ScoreAllPilots, RowsPerPage, HasLeadingScore, print.CourseMap);
 }

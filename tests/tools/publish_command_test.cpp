@@ -205,6 +205,54 @@ TEST_F(PublishCommandTest, EveryPageIsUtf8WhateverBytesTheNamesHold) {
     EXPECT_TRUE(testing_support::IsWellFormedUtf8(run.err)) << run.err;
 }
 
+TEST_F(PublishCommandTest, EveryTaskPageShowsItsCourseAsAMap) {
+    TRun run = Publish(path_ + " " + site_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string names = Sql("SELECT tasPk || '=' || tasName FROM tblTask ORDER BY tasPk");
+    for (const char* key : {"1", "2", "3", "4", "5"}) {
+        SCOPED_TRACE(key);
+        std::string page = ReadFile(site_ + "/task-" + key + ".html");
+        EXPECT_EQ(report_testing::Count(page, "<svg class=\"CourseMap\""), 1u);
+        size_t at = names.find(std::string(key) + "=");
+        ASSERT_NE(at, std::string::npos) << names;
+        std::string name = names.substr(at + 2, names.find('|', at) - at - 2);
+        EXPECT_NE(page.find("<title>Course of " + name + "</title>"), std::string::npos) << name;
+        // After the turnpoints, before the results.
+        EXPECT_LT(page.find("TurnPoint</th>"), page.find("<svg"));
+        EXPECT_LT(page.find("</svg>"), page.find("Pos.</th>"));
+    }
+    EXPECT_EQ(report_testing::Count(ReadFile(site_ + "/standings.html"), "<svg"), 0u);
+}
+
+class CourselessTaskTest : public PublishCommandTest,
+                           public testing::WithParamInterface<const char*> {};
+
+// A task whose course cannot be drawn gets its page without a map; the
+// other tasks keep theirs when the file holds their courses.
+TEST_P(CourselessTaskTest, GetsItsPageWithoutAMap) {
+    Sql(GetParam());
+    TRun run = Publish(path_ + " " + site_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string page = ReadFile(site_ + "/task-2.html");
+    EXPECT_NE(page.find("Pos.</th>"), std::string::npos);
+    EXPECT_EQ(page.find("<svg"), std::string::npos);
+    bool columns = Sql("SELECT count(*) FROM pragma_table_info('tblTaskTurnpoint') WHERE name = "
+                       "'ttpRole'") == "1";
+    EXPECT_EQ(report_testing::Count(ReadFile(site_ + "/task-1.html"), "<svg"), columns ? 1u : 0u);
+}
+
+std::string CourselessName(const testing::TestParamInfo<const char*>& info) {
+    const char* names[] = {"NoGoal", "ATurnpointWithoutPlace", "NoCourseColumns"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CourselessTaskTest,
+    testing::Values("UPDATE tblTaskTurnpoint SET ttpRole = 'TP' WHERE tasPk = 2",
+                    "UPDATE tblTaskTurnpoint SET trnPk = NULL WHERE tasPk = 2 AND ttpNr = 2",
+                    "ALTER TABLE tblTaskTurnpoint DROP COLUMN ttpRole"),
+    CourselessName);
+
 TEST_F(PublishCommandTest, WithPdfEveryPageHasItsPdfBesideAndLinked) {
     // A small competition: each PDF takes its time. No display either.
     fs::remove(path_);

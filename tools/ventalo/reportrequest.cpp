@@ -283,6 +283,9 @@ std::shared_ptr<TPreparedReport> PrepareReport(const TReportOptions& options,
         request.NoPilotFilter = parts.no_pilot_filter;
         request.RescoreMode = options.rescore_mode;
         request.AttributeFilter = parts.attribute_filter;
+        // The tool's task pages, alone or in the published site, show the
+        // task's course as a map.
+        request.CourseMap = true;
     } else {
         TDatosPrintCompeti& request = report->competition;
         request.DatabasePath = report->database.c_str();

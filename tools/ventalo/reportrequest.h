@@ -90,7 +90,8 @@ struct TPreparedReport {
 // Builds the request that options describe for the page report_file of the
 // competition database (both absolute paths); the outline comes from the
 // same file. A request without tasks becomes the competition standings,
-// except in a competition of one task, which gets that task's page.
+// except in a competition of one task, which gets that task's page. A task
+// page shows the map of the task's course when the file holds one.
 // Throws TToolRefusal for a name the file does not know or a combination the
 // dialog does not allow; nothing is written.
 std::shared_ptr<TPreparedReport> PrepareReport(const TReportOptions& options,
