@@ -30,7 +30,8 @@ private:
 enum class ExceptionKind { kText, kDString, kToolkit, kVector, kOther };
 
 // Rethrows the exception in flight and reports its kind and text: the C text,
-// the DString, the toolkit exception's message, "TXErrorVectoresDG <code>"
-// for index errors, and std::exception::what() or "" for anything else.
+// the DString, the toolkit exception's message, "index error <code> (<what
+// it means>)" for index errors, and std::exception::what() or "" for
+// anything else.
 // REQUIRES: called from inside a catch block.
 ExceptionKind CurrentExceptionText(DString& text);

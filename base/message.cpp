@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace {
 
 TStderrMessageSink g_stderr_sink;
@@ -19,7 +21,9 @@ void ShowMessage(const DString& text, const char* caption) {
 TMessageSink* SetMessageSink(TMessageSink* sink) { return g_sink.exchange(sink); }
 
 void TStderrMessageSink::Show(const DString& text, const DString& caption) {
-    std::fprintf(stderr, "%s: %s\n", caption.Text(), text.Text());
+    // Messages quote names from the competition file.
+    std::fprintf(stderr, "%s: %s\n", TerminalText(caption.Text()).c_str(),
+                 TerminalText(text.Text()).c_str());
     std::fflush(stderr);
 }
 

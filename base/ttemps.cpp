@@ -13,6 +13,9 @@ using std::chrono::year_month_day;
 // Day 0 of the date-time scale.
 constexpr sys_days kEpoch = sys_days{std::chrono::year{1899} / 12 / 30};
 constexpr int64_t kMillisecondsPerDay = 86'400'000;
+// The first and the last day of the calendar, as day counts.
+constexpr double kFirstDay = -693'593;  // 0001-01-01
+constexpr double kLastDay = 2'958'465;  // 9999-12-31
 
 void SetFromClock(TTemps& t, const std::tm& parts, int milliseconds) {
     t.year = parts.tm_year + 1900;
@@ -54,8 +57,13 @@ void TTempsUTC::SetNow() {
     SetFromClock(*this, parts, milliseconds);
 }
 
+bool IsCalendarDateTime(TDateTime dt) { return dt >= kFirstDay && dt < kLastDay + 1; }
+
 void TTemps::SetFromDateTime(TDateTime dt) {
-    if (!std::isfinite(dt)) dt = 0;
+    if (!IsCalendarDateTime(dt)) {
+        *this = TTemps();
+        return;
+    }
     // The whole part counts days; the fraction is the time of day whatever the
     // sign of the value (so -1.25 is 29 December 1899, 06:00).
     double whole = std::trunc(dt);

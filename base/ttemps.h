@@ -21,6 +21,7 @@ public:
 
     // The current local time; seconds = whole seconds + milliseconds * 0.001.
     virtual void SetNow();
+    // Every field 0 when dt is outside the calendar (IsCalendarDateTime).
     void SetFromDateTime(TDateTime dt);
     // The day (when year > 0) plus the time of day with whole seconds.
     TDateTime ToDateTime() const;
@@ -44,6 +45,11 @@ class TTempsUTC : public TTemps {
 public:
     void SetNow() override;
 };
+
+// Whether dt is a date-time the calendar can show: a finite day count from
+// 1 January of the year 1 to the end of 31 December 9999. A competition file
+// may hold any real in a date-time column; only these have a date.
+bool IsCalendarDateTime(TDateTime dt);
 
 // The date-time of a calendar day at midnight.
 TDateTime DateTimeFromDate(int year, int month, int day);

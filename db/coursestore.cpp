@@ -24,6 +24,7 @@ struct TCourseColumn {
 // The course columns; data/schema.sql holds the same.
 constexpr TCourseColumn kCourseColumns[] = {
     {"tblCompetition", "comUTCOffset", "INTEGER"},
+    {"tblCompetition", "comCylinderTolerance", "REAL"},
     {"tblTurnpoint", "trnLatitude", "REAL"},
     {"tblTurnpoint", "trnLongitude", "REAL"},
     {"tblTurnpoint", "trnAltitude", "REAL"},

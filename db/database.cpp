@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,30 @@ int32_t g_failing_method = -1;
 TBasedatos_RACE* g_module_database = nullptr;
 
 constexpr const char* kNotConnected = "No s'ha realitzat la connexió";
+constexpr const char* kQueryFailed = "Error en TBasedatos_RACE::creadata_query: ";
+constexpr const char* kOpenFailed = "Error al abrir base de datos";
+
+// The engine's message, a missing table or column said as the user knows
+// the file: "no such table: tblGlider" (wherever the engine or its driver
+// puts it in the message) reads "the competition file has no table
+// tblGlider".
+DString NamedMissingPart(const DString& message) {
+    static const struct {
+        const char* engine;
+        const char* named;
+    } kMissing[] = {{"no such table: ", "the competition file has no table "},
+                    {"no such column: ", "the competition file has no column "}};
+    std::string text = message.Text();
+    for (const auto& missing : kMissing) {
+        auto at = text.find(missing.engine);
+        if (at == std::string::npos) continue;
+        // The name ends at a blank: a driver may add its own codes after it.
+        std::string name = text.substr(at + std::strlen(missing.engine));
+        name = name.substr(0, name.find_first_of(" \t\r\n"));
+        return DString((missing.named + name).c_str());
+    }
+    return message;
+}
 
 DString EngineFailure(const DString& message, const char* place) {
     DString text("Internal Error accesing RACE Database: ");
@@ -106,7 +131,7 @@ bool TConexion::Connect(const TStringNomFitx& path, DString& error) {
         }
         if (connection_->IsReadOnly()) {
             connection_.reset();
-            error = "Ventalo cannot conect to the RACE database, because the file is read-only.";
+            error = "Ventalo cannot connect to the RACE database, because the file is read-only.";
             return false;
         }
         if (connection_->RunsStoredTriggers() && HoldsTriggers(*connection_)) {
@@ -244,8 +269,8 @@ void TBasedatos_RACE::OpenQuery(bool& ok, DString& error, TRecordSet* record_set
         open(connection_.Backend());
     } catch (const Exception& e) {
         ok = false;
-        error = "Error en TBasedatos_RACE::creadata_query: ";
-        error << e.Message();
+        error = kQueryFailed;
+        error << NamedMissingPart(e.Message());
     } catch (...) {
         error = "Undef. Error en TBasedatos_RACE::creadata_query";
         ok = false;
@@ -338,4 +363,12 @@ void CreateModuleDatabase() {
 void DestroyModuleDatabase() {
     delete g_module_database;
     g_module_database = nullptr;
+}
+
+DString DatabaseFailureText(const DString& error) {
+    DString text(kOpenFailed);
+    std::string detail = error.Text();
+    if (detail.rfind(kQueryFailed, 0) == 0) detail.erase(0, std::strlen(kQueryFailed));
+    if (!detail.empty()) text << ": " << detail.c_str();
+    return text;
 }

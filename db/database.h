@@ -87,7 +87,9 @@ public:
 
     // Runs sql into record_set (created by the caller, not yet open). ok is
     // false, with the error text set, when there is no connection or the
-    // engine refuses the text.
+    // engine refuses the text; the engine's "no such table: X" ("no such
+    // column: X") reads "the competition file has no table X" ("... no
+    // column X") there.
     void creadata_query(bool& ok, DString sql, DString& error, TRecordSet* record_set);
     // The same with the '?' parameters of sql bound to params in order, for
     // SQL that carries a text from outside.
@@ -139,6 +141,13 @@ public:
 private:
     TBasedatos_RACE& db_;
 };
+
+// The text the scoring, parameter and report code fails with when a query
+// cannot be opened: "Error al abrir base de datos", then ": " and what went
+// wrong, as error (from creadata_query) tells it without the place it was
+// caught in: "Error al abrir base de datos: the competition file has no
+// table tblGlider".
+DString DatabaseFailureText(const DString& error);
 
 using TTransaction = TTransactionOf<TBasedatos_RACE>;
 

@@ -18,10 +18,11 @@
 
 class TProgressWatch;
 
-// The clock the watch measures the not-responding guard with: a steady
-// clock, so that a change of the system time never ends a wait. Tests
-// install their own to step through the guard without waiting for it; null
-// restores the steady clock. Returns the clock installed before.
+// The clock the runner measures the job's first second and the watch the
+// not-responding guard with: a steady clock, so that a change of the system
+// time never ends a wait. Tests install their own to step through either
+// without waiting for it; null restores the steady clock. Returns the clock
+// installed before.
 using TRunnerClock = std::chrono::steady_clock::time_point (*)();
 TRunnerClock SetRunnerClock(TRunnerClock clock);
 std::chrono::steady_clock::time_point RunnerNow();

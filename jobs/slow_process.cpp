@@ -4,11 +4,14 @@
 #include <utility>
 
 #include "base/exception.h"
+#include "base/registra.h"
 
 namespace {
 
-// A job done within its first second shows no display.
+// A job done within its first second shows no display. The runner looks at
+// the worker at least this often meanwhile.
 constexpr auto kFirstSecond = std::chrono::milliseconds(1000);
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 std::atomic<std::chrono::milliseconds::rep> g_not_responding_ms{20000};
 
@@ -29,6 +32,16 @@ public:
 private:
     TProgressDisplay& display_;
 };
+
+// Waits until the worker is done or its first second on the runner's clock
+// has passed; true when it is done.
+bool DoneWithinFirstSecond(TTareaProcesosLentos& worker) {
+    const auto started = RunnerNow();
+    while (!worker.WaitDone(kPollInterval)) {
+        if (RunnerNow() - started >= kFirstSecond) return worker.Done();
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -56,13 +69,22 @@ void TTareaProcesosLentos::Execute() {
     } catch (...) {
         DString text;
         ExceptionKind kind = CurrentExceptionText(text);
-        message_ = "";
+        // The user reads what went wrong; the log also keeps where.
+        DString logged;
         if (kind == ExceptionKind::kText || kind == ExceptionKind::kDString ||
             kind == ExceptionKind::kToolkit) {
-            message_ << "Exception TTareaProcesosLentos::Execute " << text;
+            message_ = text;
+            logged << "Exception TTareaProcesosLentos::Execute " << text;
         } else {
-            message_ = "Undefined error in TTareaProcesosLentos::Execute";
+            message_ = "The job stopped on an unexpected error";
+            logged << "Undefined error in TTareaProcesosLentos::Execute";
+            if (!text.IsEmpty()) {
+                message_ << ": " << text;
+                logged << " " << text;
+            }
         }
+        logged << "\n";
+        LogWrite(logged.Text(), true);
         result_ = false;
     }
     if (monitor_) monitor_->SetFinished();
@@ -101,13 +123,14 @@ bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* d
     g_jobs_running.fetch_add(1);
     worker->Start();
 
+    bool done_early;
     {
         TRelojTierra cursor(display);
-        worker->WaitDone(kFirstSecond);
+        done_early = DoneWithinFirstSecond(*worker);
     }
 
     bool not_responding = false;
-    if (!worker->Done()) {
+    if (!done_early) {
         TProgressWatch watch(*monitor, display, NotRespondingGuard());
         display.RunModal(DString(caption == nullptr ? "" : caption),
                          DString(description == nullptr ? "" : description), watch);

@@ -10,13 +10,16 @@
 // NotRespondingGuard() is given up.
 //
 // Failure messages (in `message`, with a false result):
-//   "Exception TTareaProcesosLentos::Execute " + text  the job threw a C text,
-//                                                      a DString or an Exception
-//   "Undefined error in TTareaProcesosLentos::Execute" it threw anything else
+//   the exception's text      the job threw a C text, a DString or an Exception
+//   "The job stopped on an unexpected error", with ": " and the exception's
+//                             text when it has one: it threw anything else
 //   "Operacion Cancelada"     it returned false with no message after a cancel
 //   "The thread does not respond"                      it was given up
 //   kPreviousJobRunning   a job given up earlier is still running: the new
 //                         job is not started
+// The log keeps where an exception was caught: "Exception
+// TTareaProcesosLentos::Execute " or "Undefined error in
+// TTareaProcesosLentos::Execute ", then the text.
 //
 // A job given up keeps running on its own, and until it returns no other job
 // starts (threaded or not): every job uses the module's one database object. It keeps its worker

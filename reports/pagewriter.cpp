@@ -82,7 +82,7 @@ void AppendPageBreak(DString& page_text, int page) {
 }
 
 DString ReportTimeText(TDateTime value) {
-    if (!std::isfinite(value)) value = 0;
+    if (!IsCalendarDateTime(value)) return "";
     if (value < 1) return TimeOfDayText(value);
     double whole = std::floor(value);
     if (whole == value) return DayText(static_cast<long long>(whole));
@@ -98,7 +98,7 @@ DString ReportTimeText(TDateTime value) {
 }
 
 DString TimeOfDayText(TDateTime value) {
-    if (!std::isfinite(value)) value = 0;
+    if (!IsCalendarDateTime(value)) return "";
     double fraction = value - std::floor(value);
     long long seconds = std::llround(fraction * kSecondsPerDay);
     // A time a fraction of a second before midnight stays on its own day.

@@ -28,9 +28,11 @@ void AppendPageBreak(DString& page_text, int page);
 
 // Text of a date-time value in a results table: a value below one day as a
 // time of day "HH:MM:SS", a whole number of days as "YYYY-MM-DD", anything
-// else as "YYYY-MM-DD HH:MM:SS"; seconds rounded to the nearest second.
+// else as "YYYY-MM-DD HH:MM:SS"; seconds rounded to the nearest second. A
+// value outside the calendar (IsCalendarDateTime) is the empty text.
 DString ReportTimeText(TDateTime value);
-// The time of day of a date-time value, "HH:MM:SS", the date part ignored.
+// The time of day of a date-time value, "HH:MM:SS", the date part ignored;
+// the empty text for a value outside the calendar.
 DString TimeOfDayText(TDateTime value);
 
 // The maker's logo: a data: URL of a small picture, written without quotes,

@@ -5,6 +5,7 @@
 #include "base/exception.h"
 #include "db/database.h"
 #include "db/recordset.h"
+#include "scoring/rounding.h"
 
 void OpenRegisteredQuery(TPCarpeta& queries, const char* label, const DString& sql,
                          TRecordSet& records) {
@@ -17,10 +18,10 @@ void OpenQuery(const DString& sql, TRecordSet& records) {
     DString error;
     ModuleDatabase().creadata_query(ok, sql, error, &records);
     if (ok) return;
-    if (error.IsEmpty()) error = "The competition database could not run a report query";
-    throw Exception(error);
+    throw Exception(DatabaseFailureText(error));
 }
 
 int32_t RoundedInteger(const TRecordSet& records, const char* field) {
-    return static_cast<int32_t>(std::nearbyint(records.AsFloat(field)));
+    // Clamped to the integer range (NaN reads 0): a file may hold any real.
+    return TruncateToInt(std::nearbyint(records.AsFloat(field)));
 }

@@ -19,5 +19,6 @@ void OpenRegisteredQuery(TPCarpeta& queries, const char* label, const DString& s
 void OpenQuery(const DString& sql, TRecordSet& records);
 
 // A number column read as an integer: rounded to the nearest, halves to
-// even; NULL reads 0.
+// even; NULL and NaN read 0, and reals beyond the 32-bit range read its
+// nearest end.
 int32_t RoundedInteger(const TRecordSet& records, const char* field);

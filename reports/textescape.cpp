@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/utf8.h"
+
 namespace {
 
 // Built in a string that knows its length, then handed over whole: appending
@@ -13,8 +15,7 @@ DString Handed(const std::string& text) { return DString(text.c_str()); }
 
 DString EscapeHtmlText(const DString& text) {
     std::string escaped;
-    for (const char* p = text.Text(); *p != '\0'; ++p) {
-        char c = *p;
+    for (char c : ValidUtf8(text.Text())) {
         switch (c) {
             case '&':
                 escaped += "&amp;";

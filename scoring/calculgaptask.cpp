@@ -47,6 +47,20 @@ const char* const kFilteredResultsQuery =
 // 1 day, 23:59:59) are times of day, so the rescoring works on those alone.
 TDateTime TimeOfDay(TDateTime t) { return t - std::floor(t); }
 
+// Refuses a result row holding a number the rescoring computes with that is
+// an infinity or NaN (a text such as "nan"): it cannot be scored.
+void CheckScorableRow(const TRecordSet& row) {
+    for (const char* column : {"resSSTime", "resESTime", "resDistanceReal", "resLeadingCoeff"}) {
+        if (!row.HasField(column)) continue;  // files from before the leading points
+        double value = row.AsFloat(column);
+        if (std::isfinite(value)) continue;
+        RefuseUnscorableNumber(
+            ResultRowName(row.AsString("pilFirstName"), row.AsString("pilLastName"),
+                          row.AsInteger("pilPk"), row.AsInteger("tasPk")),
+            column, value);
+    }
+}
+
 // The start of the speed section of a task, read once per task of the run.
 class TStartOpenings {
 public:
@@ -59,7 +73,16 @@ public:
         TRecordSet task;
         OpenQuery(sql, task);
         task.First();
-        TDateTime open = task.Eof() ? 0 : TimeOfDay(task.AsDateTime("tasSSOpen"));
+        TDateTime open = 0;
+        if (!task.Eof()) {
+            TDateTime stored = task.AsDateTime("tasSSOpen");
+            if (!std::isfinite(stored)) {
+                DString name;
+                name << "task " << taskKey;
+                RefuseUnscorableNumber(name, "tasSSOpen", stored);
+            }
+            open = TimeOfDay(stored);
+        }
         openings_.emplace(taskKey, open);
         return open;
     }
@@ -173,6 +196,7 @@ bool CalculGapTask(TPCarpeta& folders, int32_t taskKey, TFormParams& statistics,
 
     TStartOpenings openings;
     for (rows.First(); !rows.Eof(); rows.Next()) {
+        CheckScorableRow(rows);
         AddCorePilot(CorePilotOf(rows, openings.Of(rows.AsInteger("tasPk"))));
         CountRow(rows, s);
     }

@@ -59,7 +59,7 @@ void TFormulaGAP::ReadCompetitionParameters(TBasedatos_RACE& db, int formula_id)
         SetDefaults();
         return;
     }
-    ApplyGapCompetitionParameters(text, record_);
+    ApplyGapCompetitionParameters(text, record_, CompetitionParametersName(formula_id));
 }
 
 void TFormulaGAP::ReadTaskParameters(TBasedatos_RACE& db, int formula_id, int task_key,

@@ -89,18 +89,22 @@ public:
     // query loads the results of that task alone. Copies the record into
     // out. The run holds one write transaction from its first read to its
     // write-back, so it is one whole step. Throws "Fomu no està
-    // inicialitzat!" for an identifier without a formula, "Error al abrir
-    // base de datos" for database failures, the index error 7 for a task
-    // that does not exist, the lock message when another program keeps the
-    // file, and Exception when the computation failed (after its message
-    // was shown); a run that throws writes nothing.
+    // inicialitzat! " and UnscoredFormulaText for an identifier without a
+    // formula, "Error al abrir base de datos" and what went wrong for
+    // database failures, the index error 7 for a task that does not exist,
+    // the lock message when another program keeps the file, and Exception
+    // when the computation failed (after its message was shown); a run that
+    // throws writes nothing.
     void Run(const char* path, int formula_id, int task_key, const DString& query,
              TFormParams& out);
 
     // The compute step: the formula's three computations on task row task,
     // then the task row's statistics. An exception is shown as "Error dins
     // de la funció IRCFormulaTaskResult_ComputeTask en la funció: " and the
-    // step number, with the caption ":(", and swallowed; false then.
+    // step number, with the caption ":(", and swallowed; false then (Run
+    // names what went wrong in its failure). Rows holding a number no task
+    // can be scored with (CheckScorableNumbers) fail the step of the
+    // formula's ComputeTask.
     bool IRCFormulaTaskResult_ComputeTask(int task, TTablaTasksRace& tasks,
                                           TTablaResultRace& results, int formula_id);
 
@@ -118,7 +122,18 @@ private:
     TTablaParametro task_parameters_;
     TFormula formula_;
     TBasedatos_RACE& db_;
+    // Why the last OpenDatabase failed, and what failed the last compute step.
+    DString open_error_;
+    DString compute_failure_;
 };
+
+// "formula 2 (PWC)"; "formula 9" for an identifier not in the list.
+DString FormulaLabel(int formula_id);
+
+// Why the scoring run has no formula for formula_id, and which it has:
+// "formula 3 (GAP/DHV) is not implemented; the formulas are 1 GAP, 2 PWC, 5
+// FAE", or "there is no formula 9; ..." for an identifier not in the list.
+DString UnscoredFormulaText(int formula_id);
 
 // The module-wide interface. REQUIRES: the module is loaded.
 TFormulaInterface& ModuleFormulaInterface();

@@ -50,7 +50,7 @@ void TFormulaPWC::ReadCompetitionParameters(TBasedatos_RACE& db, int formula_id)
         SetDefaults();
         return;
     }
-    ApplyPwcCompetitionParameters(text, record_);
+    ApplyPwcCompetitionParameters(text, record_, CompetitionParametersName(formula_id));
 }
 
 void TFormulaPWC::ReadTaskParameters(TBasedatos_RACE& db, int formula_id, int task_key,
@@ -60,10 +60,15 @@ void TFormulaPWC::ReadTaskParameters(TBasedatos_RACE& db, int formula_id, int ta
         SetTaskDefaults(task_type);
         return;
     }
-    if (text.IsEmpty()) throw "Error al establecer parametros de la formula";
+    DString what = TaskParametersName(formula_id, task_key);
+    if (text.IsEmpty()) {
+        DString failure(kParameterFailure);
+        failure << ": " << what << " are empty";
+        throw failure;
+    }
     bool reads_reference = ReadsReferenceDistance(formula_id);
     if (!reads_reference) record_.TaskOption = 0;
-    ApplyPwcTaskParameters(text, record_, reads_reference);
+    ApplyPwcTaskParameters(text, record_, reads_reference, what);
 }
 
 void TFormulaPWC::ComputeTask(int task, TTablaTasksRace& tasks, TTablaResultRace& results,

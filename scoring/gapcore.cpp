@@ -110,6 +110,9 @@ bool ComputeCore() {
     bool allInGoal = landed < 1;
     core.difficulty.clear();
     if (!allInGoal) {
+        // A file may hold any distance; the array has a cell per 0.1 km.
+        if (!(r.bestDistance <= kMaxCoreDistance))
+            throw "Best distance beyond the difficulty table";
         std::vector<double> landings;
         for (const TCorePilot& p : core.pilots) {
             if (p.flew && !p.inGoal) landings.push_back(p.distance);

@@ -93,8 +93,13 @@ void AddCorePilot(const TCorePilot& pilot);
 // Computes validities, weights, places and every record's points. Returns
 // false, scoring nothing, when nobody flew or was present, the best distance
 // or the best time is 0, a validity comes out negative, or no leading
-// coefficient can be the smallest.
+// coefficient can be the smallest. Throws the C text "Best distance beyond
+// the difficulty table" when somebody landed out and the best distance is
+// over kMaxCoreDistance.
 bool ComputeCore();
+// Longest best distance, in km, the difficulty array is made for (one cell
+// per 0.1 km).
+inline constexpr double kMaxCoreDistance = 100000;
 // The first record of a pilot, or null. The pointer is valid until the next
 // AddCorePilot or ResetCore.
 const TCorePilot* FindCorePilot(int32_t pilotKey);

@@ -1,15 +1,48 @@
 #include "scoring/parametres.h"
 
+#include <cmath>
+
+#include "scoring/formulainterface.h"
 #include "scoring/rounding.h"
 
-TCamposParametro::TCamposParametro(const DString& text) : Vector<DString>(10, 10) {
+TCamposParametro::TCamposParametro(const DString& text, const DString& what)
+    : Vector<DString>(10, 10), text_(text), what_(what) {
     text.Split(";", *this);
+}
+
+const DString& TCamposParametro::Field(int i) const {
+    if (i < 0 || i >= Count()) Fail("no field ", i, "");
+    return *Get(i);
+}
+
+double TCamposParametro::Real(int i) const {
+    double value = Field(i).AsDouble();
+    if (!std::isfinite(value)) Fail("field ", i, " is not a number");
+    return value;
 }
 
 int32_t TCamposParametro::TruncatedReal(int i) const { return TruncateToInt(Real(i)); }
 
-void ApplyGapCompetitionParameters(const DString& text, TFormParams& record) {
-    TCamposParametro fields(text);
+void TCamposParametro::Fail(const char* before, int i, const char* after) const {
+    DString text(kParameterFailure);
+    text << ": " << what_ << " \"" << text_ << "\": " << before << i + 1 << after;
+    throw text;
+}
+
+DString CompetitionParametersName(int formula_id) {
+    DString name("the competition parameters of ");
+    name << FormulaLabel(formula_id);
+    return name;
+}
+
+DString TaskParametersName(int formula_id, int task_key) {
+    DString name;
+    name << "the parameters of task " << task_key << " for " << FormulaLabel(formula_id);
+    return name;
+}
+
+void ApplyGapCompetitionParameters(const DString& text, TFormParams& record, const DString& what) {
+    TCamposParametro fields(text, what);
     record.MinDistance = fields.Real(0);
     record.NominalDistance = fields.Real(1);
     record.NominalGoal = fields.Real(2);
@@ -20,7 +53,7 @@ void ApplyGapCompetitionParameters(const DString& text, TFormParams& record) {
 }
 
 bool ApplyGapTaskParameters(const DString& text, TFormParams& record) {
-    TCamposParametro fields(text);
+    TCamposParametro fields(text, "the GAP task parameters");
     if (fields.Count() < 4) return false;
     record.UseDistance = fields.Integer(0);
     record.UseSpeed = fields.Integer(1);
@@ -29,15 +62,16 @@ bool ApplyGapTaskParameters(const DString& text, TFormParams& record) {
     return true;
 }
 
-void ApplyPwcCompetitionParameters(const DString& text, TFormParams& record) {
-    TCamposParametro fields(text);
+void ApplyPwcCompetitionParameters(const DString& text, TFormParams& record, const DString& what) {
+    TCamposParametro fields(text, what);
     record.MinDistance = fields.Real(0);
     record.CompetitionFlag = fields.TruncatedReal(1);
     record.FormulaParam3 = fields.TruncatedReal(2);
 }
 
-void ApplyPwcTaskParameters(const DString& text, TFormParams& record, bool read_reference) {
-    TCamposParametro fields(text);
+void ApplyPwcTaskParameters(const DString& text, TFormParams& record, bool read_reference,
+                            const DString& what) {
+    TCamposParametro fields(text, what);
     record.UseDistance = fields.Integer(0);
     record.UseSpeed = fields.Integer(1);
     if (read_reference) record.TaskOption = fields.Integer(2);

@@ -8,7 +8,7 @@ void OpenOrThrow(TBasedatos_RACE& db, const DString& sql, TRecordSet& record_set
     bool ok = false;
     DString error;
     db.creadata_query(ok, sql, error, &record_set);
-    if (!ok) throw "Error al abrir base de datos";
+    if (!ok) throw DatabaseFailureText(error);
 }
 
 bool ReadFirstText(TBasedatos_RACE& db, const DString& sql, const char* column, DString& text) {

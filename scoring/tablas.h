@@ -149,3 +149,17 @@ void LoadResults(TTablaResultRace& results, int task_key, DString query, DString
 // base de datos" or the engine's exception) leaves every record as it was.
 // A row whose key triple matches no record is skipped.
 void SaveResults(TTablaResultRace& results, DString& error, TBasedatos_RACE& db);
+
+// Throws a DString that names the row and the column when a number the
+// formulas compute with (a time, a distance, a speed, a leading coefficient
+// or the task's end-of-speed-section close) is not finite: a file may hold
+// infinities, and a text such as "nan" reads as NaN. Points computed from
+// them would be no points at all.
+void CheckScorableNumbers(const TRegistroTablaTask& task, const TTablaResultRace& results);
+
+// The pieces of that message, for code that reads rows itself: "the result
+// of Ann Lee (pilot 7) in task 2", and the throw of "<row> holds <column> =
+// <value>, which is not a number a task can be scored with".
+DString ResultRowName(const DString& first_name, const DString& last_name, int32_t pilot,
+                      int32_t task);
+[[noreturn]] void RefuseUnscorableNumber(const DString& row, const char* column, double value);

@@ -1,12 +1,12 @@
 // Loading the task and its results from the competition file and writing
 // the scored results back.
-#include "db/database.h"
-#include "scoring/rounding.h"
-#include "scoring/tablas.h"
-
 #include <map>
 #include <set>
 #include <tuple>
+
+#include "db/database.h"
+#include "scoring/rounding.h"
+#include "scoring/tablas.h"
 
 const char* const kResultsQuery =
     "SELECT tblResult.resPk, tblPilot.pilPk, tblTask.tasPk, tblOrigin.oriPk, tblOrigin.natPk, "
@@ -38,7 +38,7 @@ namespace {
 void OpenQuery(TBasedatos_RACE& db, const DString& sql, DString& error, TRecordSet& record_set) {
     bool ok = false;
     db.creadata_query(ok, sql, error, &record_set);
-    if (!ok) throw "Error al abrir base de datos";
+    if (!ok) throw DatabaseFailureText(error);
 }
 
 // The same for one pass over the rows, which are then not kept whole.
@@ -46,7 +46,7 @@ void OpenForwardQuery(TBasedatos_RACE& db, const DString& sql, DString& error,
                       TRecordSet& record_set) {
     bool ok = false;
     db.creadata_forward_query(ok, sql, error, &record_set);
-    if (!ok) throw "Error al abrir base de datos";
+    if (!ok) throw DatabaseFailureText(error);
 }
 
 void ReadTask(const TRecordSet& rs, TRegistroTablaTask& t) {

@@ -33,7 +33,12 @@ constexpr int kGliderNumber = 3;
 constexpr int kLastPage = 5;
 const QDate kDayZero(1899, 12, 30);
 
-QDate DateOf(TDateTime value) { return kDayZero.addDays(static_cast<qint64>(std::floor(value))); }
+// The day of a stored date; no date (the picker keeps its own) for a value
+// outside the calendar.
+QDate DateOf(TDateTime value) {
+    if (!IsCalendarDateTime(value)) return QDate();
+    return kDayZero.addDays(static_cast<qint64>(std::floor(value)));
+}
 
 TTemps TempsOf(const QDate& date) {
     TTemps t;

@@ -293,6 +293,8 @@ struct TMoveCase {
     int target_decimals;
 };
 
+void PrintTo(const TMoveCase& c, std::ostream* os) { *os << c.name; }
+
 class MoveReadsAsCopy : public ::testing::TestWithParam<TMoveCase> {
 protected:
     static void Make(DString& made, const char* text, int decimals) {

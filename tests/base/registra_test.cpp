@@ -72,6 +72,45 @@ TEST_F(RegistraTest, RotatesAtTheSizeLimit) {
     EXPECT_EQ(ReadFile(LogPath()), "\r\n*****\r\nafter rotation\n");
 }
 
+// The limit is a size users and their log tools rely on, so it is written
+// out here: a byte below it keeps the log, the size itself moves it.
+struct RotationCase {
+    const char* name;
+    size_t size_after_entry;
+    bool rotates;
+};
+
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+
+class LogRotationSizeTest : public RegistraTest,
+                            public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(LogRotationSizeTest, RotatesFromTheLimitOn) {
+    const RotationCase& c = GetParam();
+    TRegistraGPS log;  // its banner ends a line: the file is closed again
+    const std::string entry = "\r\nend\n";
+    size_t now = ReadFile(LogPath()).size();
+    ASSERT_LT(now + entry.size(), c.size_after_entry);
+    std::string padded = ReadFile(LogPath());
+    padded.append(c.size_after_entry - entry.size() - now, 'x');
+    testing_support::WriteFile(LogPath(), padded);
+
+    log.Write("end\n", false);
+    EXPECT_EQ(std::filesystem::exists(home_.File("ventalo.OLD")), c.rotates);
+    if (c.rotates) {
+        EXPECT_EQ(std::filesystem::file_size(home_.File("ventalo.OLD")), c.size_after_entry);
+        EXPECT_EQ(ReadFile(LogPath()), " ");
+    } else {
+        EXPECT_EQ(std::filesystem::file_size(LogPath()), c.size_after_entry);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LogRotationSizeTest,
+                         ::testing::Values(RotationCase{"OneByteBelow", 499'997, false},
+                                           RotationCase{"AtTheLimit", 499'998, true},
+                                           RotationCase{"Beyond", 520'000, true}),
+                         testing_support::CaseName());
+
 TEST_F(RegistraTest, BelowTheLimitNothingRotates) {
     testing_support::WriteFile(LogPath(), std::string(1000, 'x'));
     { TRegistraGPS log; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "support/support.h"
@@ -57,17 +58,23 @@ TEST_P(FromDateTime, SplitsIntoCalendarParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FromDateTime,
-    ::testing::Values(DateTimeCase{37802.5, 2003, 6, 30, 12, 0, 0},
-                      DateTimeCase{0, 1899, 12, 30, 0, 0, 0},
-                      DateTimeCase{1, 1899, 12, 31, 0, 0, 0},
-                      DateTimeCase{60, 1900, 2, 28, 0, 0, 0},  // no 29 Feb 1900
-                      DateTimeCase{61, 1900, 3, 1, 0, 0, 0},
-                      DateTimeCase{36586, 2000, 3, 1, 0, 0, 0},
-                      DateTimeCase{45291.999999, 2023, 12, 31, 23, 59, 59.914f},
-                      // 0.5 ms short of midnight rounds to the next day.
-                      DateTimeCase{45291.9999999999, 2024, 1, 1, 0, 0, 0},
-                      DateTimeCase{-1.25, 1899, 12, 29, 6, 0, 0},
-                      DateTimeCase{0.75 + 1.0 / 86400 * 7.25, 1899, 12, 30, 18, 0, 7.25f}));
+    ::testing::Values(
+        DateTimeCase{37802.5, 2003, 6, 30, 12, 0, 0}, DateTimeCase{0, 1899, 12, 30, 0, 0, 0},
+        DateTimeCase{1, 1899, 12, 31, 0, 0, 0},
+        DateTimeCase{60, 1900, 2, 28, 0, 0, 0},  // no 29 Feb 1900
+        DateTimeCase{61, 1900, 3, 1, 0, 0, 0}, DateTimeCase{36586, 2000, 3, 1, 0, 0, 0},
+        DateTimeCase{45291.999999, 2023, 12, 31, 23, 59, 59.914f},
+        // 0.5 ms short of midnight rounds to the next day.
+        DateTimeCase{45291.9999999999, 2024, 1, 1, 0, 0, 0},
+        DateTimeCase{-1.25, 1899, 12, 29, 6, 0, 0},
+        DateTimeCase{0.75 + 1.0 / 86400 * 7.25, 1899, 12, 30, 18, 0, 7.25f},
+        // The calendar's first and last days.
+        DateTimeCase{-693593, 1, 1, 1, 0, 0, 0}, DateTimeCase{2958465.5, 9999, 12, 31, 12, 0, 0},
+        // Outside the calendar: no date and no time at all.
+        DateTimeCase{-693594, 0, 0, 0, 0, 0, 0}, DateTimeCase{2958466, 0, 0, 0, 0, 0, 0},
+        DateTimeCase{1e19, 0, 0, 0, 0, 0, 0}, DateTimeCase{-1e300, 0, 0, 0, 0, 0, 0},
+        DateTimeCase{HUGE_VAL, 0, 0, 0, 0, 0, 0}, DateTimeCase{-HUGE_VAL, 0, 0, 0, 0, 0, 0},
+        DateTimeCase{NAN, 0, 0, 0, 0, 0, 0}));
 
 TEST(TTemps, ToDateTimeDropsTheSecondFraction) {
     TTemps t;

@@ -233,7 +233,7 @@ TEST_P(ReadOnlyFile, IsRefusedAndLeavesTheObjectClosed) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.open);
     EXPECT_EQ(outcome.error,
-              "Ventalo cannot conect to the RACE database, because the file is read-only.");
+              "Ventalo cannot connect to the RACE database, because the file is read-only.");
     // Writable again, the same object opens it from the start.
     chmod(path_.c_str(), 0644);
     db_testing::UseMethod(GetParam());
@@ -396,6 +396,38 @@ protected:
 
     TBasedatos_RACE db_;
 };
+
+// A query on a table or a column the file lacks says which, whichever way
+// the file is open; DatabaseFailureText is what the scoring and report code
+// then fail with.
+TEST_P(OpenDatabase, AMissingTableOrColumnIsNamed) {
+    const struct {
+        const char* sql;
+        const char* detail;  // after "Error al abrir base de datos: "
+    } cases[] = {
+        {"SELECT * FROM tblGliders", "the competition file has no table tblGliders"},
+        {"SELECT pilNickname FROM tblPilot", "the competition file has no column pilNickname"},
+        {"SELECT * FROM tblPilot WHERE tblPilot.pilAge > 1",
+         "the competition file has no column tblPilot.pilAge"},
+        // Other failures keep the engine's words (the driver may add its own).
+        {"SELEKT 1", "near \"SELEKT\": syntax error"},
+    };
+    for (const auto& c : cases) {
+        TRecordSet rs;
+        bool ok = true;
+        DString error;
+        db_.creadata_query(ok, c.sql, error, &rs);
+        EXPECT_FALSE(ok) << c.sql;
+        EXPECT_TRUE(Contains(error, "Error en TBasedatos_RACE::creadata_query: ")) << error.Text();
+        std::string failure = DatabaseFailureText(error).Text();
+        EXPECT_EQ(failure.rfind("Error al abrir base de datos: ", 0), 0u) << failure;
+        EXPECT_EQ(failure.find("creadata_query"), std::string::npos) << failure;
+        EXPECT_NE(failure.find(c.detail), std::string::npos) << c.sql << ": " << failure;
+    }
+    EXPECT_STREQ(DatabaseFailureText("").Text(), "Error al abrir base de datos");
+    EXPECT_STREQ(DatabaseFailureText("No s'ha realitzat la connexió").Text(),
+                 "Error al abrir base de datos: No s'ha realitzat la connexió");
+}
 
 TEST_P(OpenDatabase, FindOrAddFindsOrAppendsExactlyOneRow) {
     Sql(path_, "INSERT INTO tblAttribute VALUES (4, 'Club'), (9, 'Team'), (12, 'Team')");

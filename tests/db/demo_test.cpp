@@ -1,5 +1,6 @@
 // The template file and the demo competition.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -272,6 +273,28 @@ TEST_F(Demo, AFailedWriteLeavesTheOldFileAndNothingBeside) {
         ++count;
     }
     EXPECT_EQ(count, 2u);  // Data and race.mdb
+}
+
+TEST_F(Demo, CommandGivesTheRangeOfACountItRefuses) {
+    std::string tool = std::string(VENTALO_BUILD_DIR) + "/ventalo";
+    std::string path = home_.File("counts.mdb");
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--pilots 0", "--pilots takes a whole number from 1 to 100000"},
+        {"--pilots 100001", "--pilots takes a whole number from 1 to 100000"},
+        {"--tasks two", "--tasks takes a whole number from 1 to 100"},
+        {"--seed -1", "--seed takes a whole number from 0 to 2147483647"},
+        {"--tasks", "--tasks takes a whole number from 1 to 100"},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        std::string out = RunCommand("'" + tool + "' demo '" + path + "' " + c.args, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.args;
+    }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/exception.h"
+#include "base/registra.h"
 #include "base/vector.h"
 #include "support/support.h"
 
@@ -162,6 +164,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuickJobTest,
                          testing::Values(QuickCase{true, "written"}, QuickCase{true, ""},
                                          QuickCase{false, "No se pudo escribir en x.htm"},
                                          QuickCase{false, ""}));
+
+// The runner's clock, moved by the jobs below. It counts its reads, so a
+// job can tell that the runner has looked at the time it moved the clock to.
+std::mutex g_clock_mutex;
+std::chrono::steady_clock::duration g_clock_now{};
+int g_clock_reads = 0;
+
+std::chrono::steady_clock::time_point CountedClock() {
+    std::lock_guard<std::mutex> lock(g_clock_mutex);
+    ++g_clock_reads;
+    return std::chrono::steady_clock::time_point(g_clock_now);
+}
+
+int ClockReads() {
+    std::lock_guard<std::mutex> lock(g_clock_mutex);
+    return g_clock_reads;
+}
+
+class ScopedCountedClock {
+public:
+    ScopedCountedClock() {
+        std::lock_guard<std::mutex> lock(g_clock_mutex);
+        g_clock_now = {};
+        g_clock_reads = 0;
+        previous_ = SetRunnerClock(&CountedClock);
+    }
+    ~ScopedCountedClock() { SetRunnerClock(previous_); }
+    // Moves the clock on; returns the reads made so far.
+    static int Advance(std::chrono::steady_clock::duration by) {
+        std::lock_guard<std::mutex> lock(g_clock_mutex);
+        g_clock_now += by;
+        return g_clock_reads;
+    }
+
+private:
+    TRunnerClock previous_;
+};
+
+struct FirstSecondCase {
+    const char* name;
+    std::chrono::milliseconds job_takes;
+    bool shows_display;
+};
+
+void PrintTo(const FirstSecondCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstSecondTest : public testing::TestWithParam<FirstSecondCase> {};
+
+// A job that returns within its first second never shows the display; the
+// display comes only once a second has passed. The job "takes" its time on
+// the runner's clock: it moves the clock on, then returns once the runner
+// has read the clock twice more, so the runner has seen that time and
+// decided on it before the job is done.
+TEST_P(FirstSecondTest, ShowsTheDisplayOnlyAfterTheFirstSecond) {
+    ScopedCountedClock clock;
+    FakeDisplay display;
+    bool job_waits_ok = true;
+    Scenario job{[&](DString& message, TMonitorProc*) {
+        job_waits_ok &= WaitUntil([] { return ClockReads() >= 1; });  // the runner's start
+        int reads = ScopedCountedClock::Advance(GetParam().job_takes);
+        job_waits_ok &= WaitUntil([&] { return ClockReads() >= reads + 2; });
+        message = "done";
+        return true;
+    }};
+    DString message;
+    EXPECT_TRUE(RunJob(job, message, display));
+    EXPECT_TRUE(job_waits_ok);
+    EXPECT_EQ(message, "done");
+    EXPECT_EQ(display.shown, GetParam().shows_display ? 1 : 0);
+    EXPECT_EQ(display.cursor_ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, FirstSecondTest,
+                         testing::Values(FirstSecondCase{"HalfASecond", 500ms, false},
+                                         FirstSecondCase{"JustUnderASecond", 999ms, false},
+                                         FirstSecondCase{"OneSecond", 1000ms, true},
+                                         FirstSecondCase{"ThreeSeconds", 3000ms, true}),
+                         testing_support::CaseName());
 
 TEST(SlowProcessTest, NotThreadedRunsInlineWithoutMonitorOrDisplay) {
     FakeDisplay display;
@@ -389,7 +469,8 @@ TEST(SlowProcessTest, WaitsForASilentJobThatWasNotCancelled) {
 struct ThrowCase {
     const char* name;
     std::function<void()> raise;
-    const char* expected;
+    const char* expected;  // what the user reads
+    const char* logged;    // what the log keeps
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
@@ -397,6 +478,8 @@ void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
 class JobExceptionTest : public testing::TestWithParam<ThrowCase> {};
 
 TEST_P(JobExceptionTest, BecomesAFalseResultWithItsText) {
+    testing_support::TempDir home;
+    testing_support::ScopedEnv env("VENTALO_HOME", home.Path().string());
     FakeDisplay display;
     Scenario job{[&](DString& message, TMonitorProc*) {
         message = "half written";
@@ -404,24 +487,37 @@ TEST_P(JobExceptionTest, BecomesAFalseResultWithItsText) {
         return true;
     }};
     DString message;
-    EXPECT_FALSE(RunJob(job, message, display));
+    {
+        TRegistraGPS log;
+        EXPECT_FALSE(RunJob(job, message, display));
+    }
     EXPECT_EQ(message, GetParam().expected);
+    EXPECT_EQ(std::string(GetParam().expected).find("TTareaProcesosLentos"), std::string::npos);
+    std::string log = testing_support::ReadFile(home.File("ventalo.log"));
+    EXPECT_NE(log.find(std::string("  ") + GetParam().logged + "\n"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JobExceptionTest,
     testing::Values(
         ThrowCase{"CText", [] { throw "Error al abrir base de datos"; },
+                  "Error al abrir base de datos",
                   "Exception TTareaProcesosLentos::Execute Error al abrir base de datos"},
-        ThrowCase{"DString", [] { throw DString("sin datos"); },
+        ThrowCase{"DString", [] { throw DString("sin datos"); }, "sin datos",
                   "Exception TTareaProcesosLentos::Execute sin datos"},
         ThrowCase{"Toolkit", [] { throw Exception("Record set is read-only"); },
+                  "Record set is read-only",
                   "Exception TTareaProcesosLentos::Execute Record set is read-only"},
         ThrowCase{"IndexError", [] { throw TXErrorVectoresDG(TXErrorVectoresDG::kOutOfRange); },
-                  "Undefined error in TTareaProcesosLentos::Execute"},
+                  "The job stopped on an unexpected error: index error 7 (no entry at that "
+                  "position)",
+                  "Undefined error in TTareaProcesosLentos::Execute index error 7 (no entry at "
+                  "that position)"},
         ThrowCase{"StdException", [] { throw std::runtime_error("boom"); },
-                  "Undefined error in TTareaProcesosLentos::Execute"},
-        ThrowCase{"Int", [] { throw 42; }, "Undefined error in TTareaProcesosLentos::Execute"}),
+                  "The job stopped on an unexpected error: boom",
+                  "Undefined error in TTareaProcesosLentos::Execute boom"},
+        ThrowCase{"Int", [] { throw 42; }, "The job stopped on an unexpected error",
+                  "Undefined error in TTareaProcesosLentos::Execute"}),
     testing_support::CaseName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "base/message.h"
@@ -47,12 +48,20 @@ TEST_P(ReportTimeTextTest, FormsByKindOfValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReportTimeTextTest,
-    testing::Values(TimeCase{0, "00:00:00"},
-                    TimeCase{(13 * 3600 + 5 * 60 + 7.4) / 86400.0, "13:05:07"},
-                    TimeCase{(13 * 3600 + 5 * 60 + 7.6) / 86400.0, "13:05:08"},
-                    TimeCase{37817, "2003-07-15"},
-                    TimeCase{37817 + (9 * 3600 + 30 * 60 + 59.7) / 86400.0, "2003-07-15 09:31:00"},
-                    TimeCase{37817 + 86399.8 / 86400.0, "2003-07-16 00:00:00"}));
+    testing::Values(
+        TimeCase{0, "00:00:00"}, TimeCase{(13 * 3600 + 5 * 60 + 7.4) / 86400.0, "13:05:07"},
+        TimeCase{(13 * 3600 + 5 * 60 + 7.6) / 86400.0, "13:05:08"}, TimeCase{37817, "2003-07-15"},
+        TimeCase{37817 + (9 * 3600 + 30 * 60 + 59.7) / 86400.0, "2003-07-15 09:31:00"},
+        TimeCase{37817 + 86399.8 / 86400.0, "2003-07-16 00:00:00"}, TimeCase{2958465, "9999-12-31"},
+        // Reals no calendar holds are shown as no time at all.
+        TimeCase{1e19, ""}, TimeCase{1e300, ""}, TimeCase{-1e300, ""}, TimeCase{HUGE_VAL, ""},
+        TimeCase{-HUGE_VAL, ""}, TimeCase{NAN, ""}));
+
+TEST(PageWriterTest, TimeOfDayOutsideTheCalendarIsEmpty) {
+    EXPECT_STREQ(TimeOfDayText(37817.75).Text(), "18:00:00");
+    for (double value : {1e19, -1e19, HUGE_VAL, -HUGE_VAL, static_cast<double>(NAN)})
+        EXPECT_STREQ(TimeOfDayText(value).Text(), "") << value;
+}
 
 TEST(PageWriterTest, LogoStandsUnquotedAndNeedsNoNetwork) {
     std::string url = LogoUrl().Text();

@@ -154,14 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{
             "TaskFailsAfterRescoring", TJobKind::kTask, TStop::kFailure,
             "DROP TABLE tblTaskTurnpoint",
-            "Exception TTareaProcesosLentos::Execute Error en TBasedatos_RACE::creadata_query: "
-            "no such table: tblTaskTurnpoint"},
-        StopCase{
-            "CompetitionFailsAfterRescoring", TJobKind::kCompetition, TStop::kFailure,
-            "DROP VIEW rptPilotCompetitionResultPerTask",
-            "Exception TTareaProcesosLentos::Execute Error en TBasedatos_RACE::creadata_query: "
-            "no such table: "
-            "rptPilotCompetitionResultPerTask"}),
+            "Error al abrir base de datos: the competition file has no table tblTaskTurnpoint"},
+        StopCase{"CompetitionFailsAfterRescoring", TJobKind::kCompetition, TStop::kFailure,
+                 "DROP VIEW rptPilotCompetitionResultPerTask",
+                 "Error al abrir base de datos: the competition file has no table "
+                 "rptPilotCompetitionResultPerTask"}),
     testing_support::CaseName());
 
 }  // namespace

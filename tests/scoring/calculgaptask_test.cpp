@@ -52,6 +52,19 @@ protected:
                       std::to_string(pilot) + " AND tasPk = " + std::to_string(task));
     }
 
+    // The text of what the rescoring of task 1 throws; "" when it returns.
+    std::string RescoringFailure() {
+        try {
+            TPCarpeta folders;
+            CalculGapTask(folders, 1, statistics_, "");
+        } catch (...) {
+            DString text;
+            CurrentExceptionText(text);
+            return text.Text();
+        }
+        return "";
+    }
+
     TPCarpeta folders_;
     TFormParams statistics_;
 };
@@ -189,6 +202,50 @@ TEST_F(FilteredRescoring, AFailedWriteLeavesEveryScore) {
     EXPECT_NEAR(Score(1, 1), 100.4, 1e-9);
     EXPECT_EQ(Score(4, 1), 120);
     EXPECT_EQ(Score(3, 1), 80);
+}
+
+// Infinities (and "nan" as text) cannot be scored: the rescoring refuses
+// the row, names it and its column, and writes nothing. Each case changes
+// one value and puts a finite one back after.
+TEST_F(FilteredRescoring, NumbersThatCannotBeScoredAreRefusedByRowAndColumn) {
+    const struct {
+        const char* sql;
+        const char* undo;
+        const char* failure;
+    } cases[] = {
+        {"UPDATE tblResult SET resESTime = 1e999 WHERE pilPk = 4 AND tasPk = 1",
+         "UPDATE tblResult SET resESTime = 0.5 WHERE pilPk = 4 AND tasPk = 1",
+         "the result of Dan Diaz (pilot 4) in task 1 holds resESTime = inf"},
+        {"UPDATE tblResult SET resSSTime = -1e999 WHERE pilPk = 1 AND tasPk = 1",
+         "UPDATE tblResult SET resSSTime = 0.5 WHERE pilPk = 1 AND tasPk = 1",
+         "the result of Ana Alba (pilot 1) in task 1 holds resSSTime = -inf"},
+        {"UPDATE tblResult SET resLeadingCoeff = 'nan' WHERE pilPk = 3 AND tasPk = 1",
+         "UPDATE tblResult SET resLeadingCoeff = 0.5 WHERE pilPk = 3 AND tasPk = 1",
+         "the result of Carl O'Neil & Co (pilot 3) in task 1 holds resLeadingCoeff = nan"},
+        {"UPDATE tblTask SET tasSSOpen = 1e999 WHERE tasPk = 1",
+         "UPDATE tblTask SET tasSSOpen = 0 WHERE tasPk = 1", "task 1 holds tasSSOpen = inf"},
+    };
+    for (const auto& c : cases) {
+        Exec(c.sql);
+        std::string failure = RescoringFailure();
+        EXPECT_EQ(failure,
+                  std::string(c.failure) + ", which is not a number a task can be scored with")
+            << c.sql;
+        EXPECT_EQ(Score(4, 1), 120) << c.sql;
+        Exec(c.undo);
+    }
+}
+
+// Distances are whole kilometres by then; one far beyond any task cannot
+// size the difficulty array, whatever the file holds.
+TEST_F(FilteredRescoring, ADistanceBeyondTheDifficultyArrayIsRefused) {
+    for (const char* distance : {"100001", "3e9", "1e300"}) {
+        Exec(std::string("UPDATE tblResult SET resDistanceReal = ") + distance +
+             " WHERE pilPk = 1 AND tasPk = 1");
+        std::string failure = RescoringFailure();
+        EXPECT_EQ(failure, "Best distance beyond the difficulty table") << distance;
+        EXPECT_EQ(Score(4, 1), 120) << distance;
+    }
 }
 
 TEST_F(FilteredRescoring, ABadFilterOrTaskIsReported) {

@@ -178,8 +178,8 @@ TEST_F(SavedParameters, AClosedDatabaseThrowsTheOpenError) {
     try {
         SaveCompetitionParameterText(db_, 1, "x");
         ADD_FAILURE() << "no error";
-    } catch (const char* text) {
-        EXPECT_STREQ(text, "Error al abrir base de datos");
+    } catch (const DString& text) {
+        EXPECT_STREQ(text.Text(), "Error al abrir base de datos: No s'ha realitzat la connexió");
     }
 }
 

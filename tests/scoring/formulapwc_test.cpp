@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "scoring_fixture.h"
+#include "support/support.h"
 
 namespace {
 
@@ -135,6 +136,48 @@ TEST_F(PwcTest, LateGoalAndLandedOutPilotsGetNoSpeedPoints) {
     EXPECT_EQ(task[1].resDistanceScore, task[0].resDistanceScore);
     EXPECT_EQ(task[2].resSpeedScore, 0);
 }
+
+// The end of the speed section closes at its time, not before it: a goal
+// pilot who crosses it exactly then is in time, one a second later is not.
+struct ClosingCase {
+    const char* name;
+    std::unique_ptr<TDataFormula> (*make)(TFormParams& params);
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosingTimeTest : public ::testing::TestWithParam<ClosingCase> {};
+
+TEST_P(ClosingTimeTest, ArrivalAtTheCloseStillScoresSpeed) {
+    TFormParams params;
+    params.UseDistance = 1;
+    params.UseSpeed = 1;
+    std::unique_ptr<TDataFormula> formula = GetParam().make(params);
+    const double close = 0.5 + 1.5 * kHour;
+    const double second = 1.0 / 86400;
+    Task task("RACE", close);
+    task.Add({"GOAL", 100, true, 1.0 * kHour, 0.5, 0.5 + 1.0 * kHour});
+    task.Add({"GOAL", 100, true, 1.5 * kHour, 0.5, close});
+    task.Add({"GOAL", 100, true, 1.5 * kHour + second, 0.5, close + second});
+    Score(*formula, task, params);
+    // (1 / 1.5)³ of the fastest pilot's speed points.
+    EXPECT_NEAR(task[1].resSpeedScore, task[0].resSpeedScore * 8 / 27, 0.01);
+    EXPECT_GT(task[1].resSpeedScore, 0);
+    EXPECT_EQ(task[2].resSpeedScore, 0);
+    EXPECT_EQ(task[2].resDistanceScore, task[1].resDistanceScore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, ClosingTimeTest,
+    ::testing::Values(ClosingCase{"PWC",
+                                  [](TFormParams& p) -> std::unique_ptr<TDataFormula> {
+                                      return std::make_unique<TFormulaPWC>(p);
+                                  }},
+                      ClosingCase{"FAE",
+                                  [](TFormParams& p) -> std::unique_ptr<TDataFormula> {
+                                      return std::make_unique<TFormulaFAE>(p);
+                                  }}),
+    testing_support::CaseName());
 
 TEST_F(PwcTest, OtherStatusesGetAllScoresZeroed) {
     Task task;

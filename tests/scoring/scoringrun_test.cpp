@@ -290,15 +290,24 @@ TEST_F(ScoringRunTest, ColumnsTheRunDidNotChangeKeepWhatTheFileHolds) {
 
 TEST_F(ScoringRunTest, FormulaWithoutAnImplementationStopsBeforeWriting) {
     std::string before = AllResults();
-    for (int id : {3, 4, 6, 13, 0, 99}) {
-        EXPECT_EQ(Failure([&] { Run(id, 1); }), "Fomu no està inicialitzat!") << id;
+    // The failure says which formulas there are.
+    const std::string formulas = "; the formulas are 1 GAP, 2 PWC, 5 FAE";
+    for (auto [id, why] :
+         std::vector<std::pair<int, std::string>>{{3, "formula 3 (GAP/DHV) is not implemented"},
+                                                  {4, "formula 4 (SSFF) is not implemented"},
+                                                  {6, "formula 6 (SAHPA) is not implemented"},
+                                                  {13, "formula 13 (OzGAP) is not implemented"},
+                                                  {0, "there is no formula 0"},
+                                                  {99, "there is no formula 99"}}) {
+        EXPECT_EQ(Failure([&] { Run(id, 1); }), "Fomu no està inicialitzat! " + why + formulas)
+            << id;
     }
     EXPECT_EQ(AllResults(), before);
 }
 
 TEST_F(ScoringRunTest, MissingTaskRaisesIndexErrorSevenAndWritesNothing) {
     std::string before = AllResults();
-    EXPECT_EQ(Failure([&] { Run(1, 42); }), "TXErrorVectoresDG 7");
+    EXPECT_EQ(Failure([&] { Run(1, 42); }), "index error 7 (no entry at that position)");
     EXPECT_EQ(AllResults(), before);
 }
 
@@ -338,15 +347,29 @@ TEST_P(ParameterStrings, FailBeforeWritingOrScore) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterStrings,
     ::testing::Values(
-        ParameterCase{"GapShortCompetition", 1, "10;70;30", nullptr, "TXErrorVectoresDG 7"},
-        ParameterCase{"GapEmptyCompetition", 1, "", nullptr, "TXErrorVectoresDG 7"},
+        ParameterCase{"GapShortCompetition", 1, "10;70;30", nullptr,
+                      "Error al establecer parametros de la formula: the competition parameters "
+                      "of formula 1 (GAP) \"10;70;30\": no field 4"},
+        ParameterCase{"GapEmptyCompetition", 1, "", nullptr,
+                      "Error al establecer parametros de la formula: the competition parameters "
+                      "of formula 1 (GAP) \"\": no field 1"},
+        ParameterCase{"GapInfiniteCompetition", 1, "10;70;30;1e999;0;2002;0", nullptr,
+                      "Error al establecer parametros de la formula: the competition parameters "
+                      "of formula 1 (GAP) \"10;70;30;1e999;0;2002;0\": field 4 is not a number"},
         ParameterCase{"GapShortTaskUsesDefaults", 1, nullptr, "1;0", ""},
         ParameterCase{"GapEmptyTaskUsesDefaults", 1, nullptr, "", ""},
         ParameterCase{"PwcEmptyTask", 2, nullptr, "",
-                      "Error al establecer parametros de la formula"},
-        ParameterCase{"PwcShortTask", 2, nullptr, "1", "TXErrorVectoresDG 7"},
-        ParameterCase{"PwcShortCompetition", 2, "0;1", nullptr, "TXErrorVectoresDG 7"},
-        ParameterCase{"FaeTwoFieldTask", 5, nullptr, "1;1", "TXErrorVectoresDG 7"},
+                      "Error al establecer parametros de la formula: the parameters of task 1 "
+                      "for formula 2 (PWC) are empty"},
+        ParameterCase{"PwcShortTask", 2, nullptr, "1",
+                      "Error al establecer parametros de la formula: the parameters of task 1 "
+                      "for formula 2 (PWC) \"1\": no field 2"},
+        ParameterCase{"PwcShortCompetition", 2, "0;1", nullptr,
+                      "Error al establecer parametros de la formula: the competition parameters "
+                      "of formula 2 (PWC) \"0;1\": no field 3"},
+        ParameterCase{"FaeTwoFieldTask", 5, nullptr, "1;1",
+                      "Error al establecer parametros de la formula: the parameters of task 1 "
+                      "for formula 5 (FAE) \"1;1\": no field 3"},
         ParameterCase{"FaeFullTask", 5, "0;0;2000", "1;1;50", ""}),
     testing_support::CaseName());
 
@@ -378,8 +401,68 @@ TEST_F(ScoringRunTest, FileThatCannotBeOpenedRaisesTheDatabaseError) {
                   TFormParams params;
                   THTMLSystem::Calcul_formula_RACE(missing.c_str(), 1, 1, DString(""), params);
               }),
-              "Error al abrir base de datos");
+              "Error al abrir base de datos: Error: File " + missing + " not found.");
     EXPECT_EQ(AllResults(), before);  // the file of the earlier run is not scored instead
+}
+
+// A file may hold infinities in its reals (and "nan" as text, which reads as
+// NaN). A task computed from them would store no points at all: the run
+// fails instead, names the row and the column, and writes nothing.
+struct UnscorableCase {
+    const char* name;
+    const char* sql;
+    const char* failure;
+};
+
+void PrintTo(const UnscorableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnscorableNumbers : public ScoringRunTest,
+                          public ::testing::WithParamInterface<UnscorableCase> {};
+
+TEST_P(UnscorableNumbers, FailTheRunAndWriteNothing) {
+    Exec(GetParam().sql);
+    std::string before = AllResults();
+    for (int formula : {1, 2, 5}) {
+        messages.Clear();
+        EXPECT_EQ(Failure([&] { Run(formula, 1); }),
+                  std::string("The task was not scored: its computation failed (") +
+                      GetParam().failure +
+                      ", which is not a number a task can be scored with). Nothing was written; "
+                      "the task keeps its previous points.")
+            << formula;
+        EXPECT_EQ(AllResults(), before) << formula;
+        EXPECT_EQ(messages.Messages().size(), 1u) << formula;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnscorableNumbers,
+    ::testing::Values(
+        UnscorableCase{"InfiniteFlightTime", "UPDATE tblResult SET resTime = 1e999 WHERE resPk = 2",
+                       "the result of Pilot 2 (pilot 2) in task 1 holds resTime = inf"},
+        UnscorableCase{"NegativeInfiniteArrival",
+                       "UPDATE tblResult SET resESTime = -1e999 WHERE resPk = 1",
+                       "the result of Pilot 1 (pilot 1) in task 1 holds resESTime = -inf"},
+        UnscorableCase{"StartThatIsNoNumber",
+                       "UPDATE tblResult SET resSSTime = 'nan' WHERE resPk = 3",
+                       "the result of Pilot 3 (pilot 3) in task 1 holds resSSTime = nan"},
+        UnscorableCase{"InfiniteDistance",
+                       "UPDATE tblResult SET resDistance = 1e999 WHERE resPk = 4",
+                       "the result of Pilot 4 (pilot 4) in task 1 holds resDistance = inf"},
+        UnscorableCase{"InfiniteClose", "UPDATE tblTask SET tasESClose = 1e999 WHERE tasPk = 1",
+                       "task 1 holds tasESClose = inf"}),
+    testing_support::CaseName());
+
+// Reals far beyond any day still score: only their display is empty.
+TEST_F(ScoringRunTest, HugeFiniteTimesScore) {
+    Exec("UPDATE tblResult SET resSSTime = 1e19, resESTime = 1e300 WHERE resPk = 2");
+    Exec("UPDATE tblTask SET tasDate = 1e19, tasSSOpen = -1e300 WHERE tasPk = 1");
+    for (int formula : {1, 2, 5}) {
+        TFormParams params = Run(formula, 1);
+        EXPECT_EQ(params.NumResults, 6) << formula;
+        EXPECT_GT(Score(1), 0) << formula;
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(ScoringRunTest, BadValuesScoreWithoutCorruptingTheFile) {
@@ -564,7 +647,7 @@ TEST_F(TablesTest, QueryWithoutLeadingColumnsLoadsMinusOneAndWritesItBack) {
 TEST_F(TablesTest, QueryThatCannotBeOpenedRaisesTheDatabaseError) {
     TTablaResultRace results;
     EXPECT_EQ(Failure([&] { LoadResults(results, 1, "select nonsense from nowhere", error, db); }),
-              "Error al abrir base de datos");
+              "Error al abrir base de datos: the competition file has no table nowhere");
     EXPECT_FALSE(error.IsEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "support/support.h"
 
+#include <iconv.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,23 @@ std::string ReadFile(const std::string& path) {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+bool IsWellFormedUtf8(const std::string& bytes) {
+    iconv_t check = iconv_open("UTF-8", "UTF-8");
+    if (check == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv cannot read UTF-8";
+        return false;
+    }
+    std::string in = bytes;
+    std::string out(bytes.size() * 2 + 16, '\0');
+    char* in_at = in.data();
+    size_t in_left = in.size();
+    char* out_at = out.data();
+    size_t out_left = out.size();
+    size_t done = iconv(check, &in_at, &in_left, &out_at, &out_left);
+    iconv_close(check);
+    return done != static_cast<size_t>(-1) && in_left == 0;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

@@ -97,6 +97,8 @@ std::string Sql(const std::string& path, const std::string& sql);
 std::string Dump(const std::string& path);
 
 std::string ReadFile(const std::string& path);
+// Whether bytes are well-formed UTF-8, as the C library's converter reads it.
+bool IsWellFormedUtf8(const std::string& bytes);
 // The standard output of a shell command.
 std::string CommandOutput(const std::string& command);
 void WriteFile(const std::string& path, const std::string& content);

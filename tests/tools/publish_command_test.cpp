@@ -179,6 +179,32 @@ TEST_F(PublishCommandTest, PagesAreWhatReportWritesForTheSameRequests) {
     EXPECT_EQ(ReadFile(site_ + "/estils.css"), ReadFile(dir_.File("alone/estils.css")));
 }
 
+// Names typed in another program may hold bytes that are not UTF-8 (here
+// Latin-1 letters) and control characters (a terminal command that sets the
+// window title). Every page of the site is UTF-8 all the same, and the
+// progress on stderr carries no control character from a name.
+TEST_F(PublishCommandTest, EveryPageIsUtf8WhateverBytesTheNamesHold) {
+    Sql("UPDATE tblPilot SET pilLastName = CAST(X'4DFC6C6C65721B5D303B7807' AS TEXT);"
+        "UPDATE tblTask SET tasName = CAST(X'D673746572726569636820' AS TEXT) || tasPk;"
+        "UPDATE tblCompetition SET comName = CAST(X'4F70656E20E9' AS TEXT),"
+        " comComment = CAST(X'E0' AS TEXT);"
+        "UPDATE tblNation SET natName = CAST(X'4573706166F161' AS TEXT);"
+        "UPDATE tblAttributeValue SET avaValue = CAST(X'436C7562FF' AS TEXT)");
+    TRun run = Publish(path_ + " " + site_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(site_)) {
+        if (entry.path().extension() != ".html") continue;
+        ++pages;
+        EXPECT_TRUE(testing_support::IsWellFormedUtf8(ReadFile(entry.path().string())))
+            << entry.path().filename();
+    }
+    EXPECT_GT(pages, 10);
+    EXPECT_NE(ReadFile(site_ + "/index.html").find("Open \xEF\xBF\xBD"), std::string::npos);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_TRUE(testing_support::IsWellFormedUtf8(run.err)) << run.err;
+}
+
 TEST_F(PublishCommandTest, EveryTaskPageShowsItsCourseAsAMap) {
     TRun run = Publish(path_ + " " + site_);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -278,6 +304,8 @@ struct DamageCase {
     const char* sql;   // what damages the competition file
     const char* page;  // the page that fails
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFileTest : public UnfinishedRunTest, public testing::WithParamInterface<DamageCase> {};
 
@@ -498,6 +526,8 @@ struct RefusalCase {
     int status;
     const char* message;  // part of stderr
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class PublishRefusalTest : public PublishCommandTest,
                            public testing::WithParamInterface<RefusalCase> {};

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -78,26 +79,73 @@ TEST_F(ScoreCommandTest, TableShowsTheResultsAndStatistics) {
     EXPECT_NE(o.out.find("day quality"), std::string::npos);
 }
 
+// Names typed in another program may hold bytes that are not UTF-8 (here a
+// Latin-1 "é") and control characters (here a terminal command that would
+// colour the screen). The JSON is UTF-8 and parses; the table reaches the
+// terminal as UTF-8 without a control character but the line ends.
+TEST_F(ScoreCommandTest, NamesThatAreNotUtf8NeitherBreakJsonNorReachTheTerminalRaw) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE tblPilot SET pilFirstName = CAST(X'1B5B33316D4AE9' AS TEXT) "
+                           "WHERE pilPk = 1;"
+                           "UPDATE tblTask SET tasName = CAST(X'5261636507' AS TEXT)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    Outcome json = Score(path + " 1 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(testing_support::IsWellFormedUtf8(json.out));
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_EQ(doc.object()["FastestPilot"].toString(),
+              QString::fromUtf8("\x1b[31mJ\xEF\xBF\xBD Ñúñez"));
+
+    Outcome table = Score(path + " 1");
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_TRUE(testing_support::IsWellFormedUtf8(table.out)) << table.out;
+    auto controls = std::count_if(table.out.begin(), table.out.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\n';
+    });
+    EXPECT_EQ(controls, 0) << table.out;
+    EXPECT_NE(table.out.find("Task 1 Race\xEF\xBF\xBD (RACE)"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\xEF\xBF\xBD[31mJ\xEF\xBF\xBD Ñúñez"), std::string::npos)
+        << table.out;
+}
+
 TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {
     struct Case {
         std::string args;
         std::string message;
     };
-    // A file whose competition table lacks the formula column.
-    std::string no_formula = dir.File("no_formula.mdb");
-    std::filesystem::copy_file(path, no_formula);
-    sqlite3* db = nullptr;
-    sqlite3_open(no_formula.c_str(), &db);
-    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE tblCompetition DROP COLUMN comFormulaID", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    // Copies of the file changed by sql.
+    auto changed_copy = [&](const char* name, const char* sql) {
+        std::string copy = dir.File(name);
+        std::filesystem::copy_file(path, copy);
+        sqlite3* db = nullptr;
+        sqlite3_open(copy.c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return copy;
+    };
+    std::string no_formula =
+        changed_copy("no_formula.mdb", "ALTER TABLE tblCompetition DROP COLUMN comFormulaID");
+    std::string unknown_formula =
+        changed_copy("unknown_formula.mdb", "UPDATE tblCompetition SET comFormulaID = 9");
+    std::string no_gliders = changed_copy("no_gliders.mdb", "DROP TABLE tblGlider");
+    const std::string formulas = "; the formulas are 1 GAP, 2 PWC, 5 FAE";
     const Case cases[] = {
         {dir.File("missing.mdb") + " 1", "not found"},
         {path + " 9", "Task 9 is not in the competition file " + path},
-        {path + " 1 --formula 3", "Fomu no està inicialitzat!"},
+        {path + " 1 --formula 3",
+         "Fomu no està inicialitzat! formula 3 (GAP/DHV) is not implemented" + formulas},
+        {unknown_formula + " 1", "Fomu no està inicialitzat! there is no formula 9" + formulas},
         {no_formula + " 1", "Field 'comFormulaID' not found"},
+        {no_gliders + " 1",
+         "Error al abrir base de datos: the competition file has no table tblGlider"},
     };
     for (const Case& c : cases) {
         Outcome o = Score(c.args);

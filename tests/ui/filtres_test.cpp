@@ -206,6 +206,10 @@ struct SelectCase {
     int bottom;
 };
 
+void PrintTo(const SelectCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.task_key, c.top, c.bottom);
+}
+
 class GridSelection : public FilterDialog, public testing::WithParamInterface<SelectCase> {};
 
 TEST_P(GridSelection, SelectsTheRowsOfTheTaskKey) {
@@ -299,6 +303,8 @@ struct AttributeCase {
     bool enabled[4];
 };
 
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
+
 class AttributeCaptions : public FilterDialog, public testing::WithParamInterface<AttributeCase> {};
 
 TEST_P(AttributeCaptions, FollowTheCompetitionsSlots) {
@@ -389,6 +395,8 @@ struct SameCriterionCase {
     const char* criterion;
 };
 
+void PrintTo(const SameCriterionCase& c, std::ostream* os) { *os << c.name; }
+
 class SameCriterion : public FilterDialog, public testing::WithParamInterface<SameCriterionCase> {
 protected:
     QCheckBox* Filter(TForm_Filtres& d) {
@@ -451,6 +459,8 @@ struct ChoiceCase {
     int bottom;
     bool task_report;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class TaskChoice : public FilterDialog, public testing::WithParamInterface<ChoiceCase> {};
 
@@ -593,6 +603,8 @@ struct OkCase {
     int bottom;
     const char* marker;  // a text only that kind of page holds
 };
+
+void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
 
 class OkPrints : public FilterDialog, public testing::WithParamInterface<OkCase> {};
 

@@ -137,6 +137,8 @@ struct PwcCase {
     bool has_cancel;
 };
 
+void PrintTo(const PwcCase& c, std::ostream* os) { *os << c.caption; }
+
 class PwcDialogTest : public ParameterDialogTest, public ::testing::WithParamInterface<PwcCase> {};
 
 TEST_P(PwcDialogTest, FillsDefaultsAndSavesUnderItsIdentifier) {
@@ -225,7 +227,8 @@ TEST_F(ParameterDialogTest, TheSaveButtonStoresIntoTheModulesDatabase) {
     Click(d, "Button2");
     auto messages = home_.Messages().Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_STREQ(messages[0].text.Text(), "Error al abrir base de datos");
+    EXPECT_STREQ(messages[0].text.Text(),
+                 "Error al abrir base de datos: No s'ha realitzat la connexió");
     EXPECT_STREQ(messages[0].caption.Text(), ":(");
 }
 

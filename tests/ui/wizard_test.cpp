@@ -211,6 +211,24 @@ TEST_F(WizardTest, EditModeLoadsTheRecordAndWritesOnlyTheChanges) {
     EXPECT_EQ(Sql(file, "select count(*) from tblAttribute"), "2");
 }
 
+// A date column may hold any real: one no calendar holds shows no date of
+// its own, and the rest of the record loads.
+TEST_F(WizardTest, EditModeShowsNoStoredDayOutsideTheCalendar) {
+    std::string file = EditableCompetition(home_);
+    Sql(file, "UPDATE tblCompetition SET comDateFrom = 1e19, comDateTo = -1e999");
+    DString path(file.c_str()), message;
+    RunWizard(path, true, message, [](QWidget* w) {
+        EXPECT_EQ(Find<QLineEdit>(w, "EditName")->text(), "Old Cup");
+        for (const char* picker : {"DateTimePickerFrom", "DateTimePickerTo"}) {
+            QDate shown = Find<QDateEdit>(w, picker)->date();
+            EXPECT_TRUE(shown.isValid()) << picker;
+            EXPECT_LT(shown.year(), 10000) << picker;
+        }
+        Click(w, "ButtonCancel");
+    });
+    EXPECT_EQ(Sql(file, "select comDateFrom from tblCompetition"), "1.0e+19");
+}
+
 TEST_F(WizardTest, EditModeWithoutAPathSaysSoAndShowsNothing) {
     // Closes the wizard should it show after all (a local timer never
     // fires in a later test).

@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 
+#include "base/ttemps.h"
 #include "tools/host/coursedialog.h"
 #include "tools/host/dialogsupport.h"
 #include "tools/host/pilotsdialog.h"
@@ -52,9 +53,10 @@ QString Text(sqlite3_stmt* st, int column) {
     return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
 }
 
-// A day count since 1899-12-30 as an ISO date.
+// A day count since 1899-12-30 as an ISO date; none for a value no
+// calendar holds.
 QString DateText(double days) {
-    if (days <= 0) return QString();
+    if (days <= 0 || !IsCalendarDateTime(days)) return QString();
     return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days))).toString(Qt::ISODate);
 }
 

@@ -1,6 +1,9 @@
-// ventalo demo FILE: writes a demo competition.
+// ventalo demo FILE [--tracks DIR]: writes a demo competition (and its
+// pilots' tracklogs).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "base/exception.h"
@@ -24,20 +27,34 @@ int RunDemo(const TArgs& args) {
     std::string file;
     bool force = false;
     TDemoOptions options;
+    // The counts each option takes.
+    const struct {
+        const char* name;
+        int low, high;
+    } kCounts[] = {{"--pilots", 1, 100000}, {"--tasks", 1, 100}, {"--seed", 0, 2147483647}};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         bool has_value = i + 1 < args.size();
         int value = 0;
+        auto count = std::find_if(std::begin(kCounts), std::end(kCounts),
+                                  [&](const auto& c) { return arg == c.name; });
         if (arg == "--force") {
             force = true;
-        } else if (arg == "--pilots" && has_value && ReadCount(args[i + 1], 1, 100000, value)) {
-            options.pilots = value;
-            ++i;
-        } else if (arg == "--tasks" && has_value && ReadCount(args[i + 1], 1, 100, value)) {
-            options.tasks = value;
-            ++i;
-        } else if (arg == "--seed" && has_value && ReadCount(args[i + 1], 0, 2147483647, value)) {
-            options.seed = static_cast<uint32_t>(value);
+        } else if (arg == "--tracks") {
+            if (!has_value || args[i + 1].empty()) {
+                std::fprintf(stderr, "ventalo demo: --tracks takes a folder\n");
+                return 2;
+            }
+            options.tracks = args[++i];
+        } else if (count != std::end(kCounts)) {
+            if (!has_value || !ReadCount(args[i + 1], count->low, count->high, value)) {
+                std::fprintf(stderr, "ventalo demo: %s takes a whole number from %d to %d\n",
+                             count->name, count->low, count->high);
+                return 2;
+            }
+            if (arg == "--pilots") options.pilots = value;
+            if (arg == "--tasks") options.tasks = value;
+            if (arg == "--seed") options.seed = static_cast<uint32_t>(value);
             ++i;
         } else if (file.empty() && !arg.empty() && arg[0] != '-') {
             file = arg;
@@ -59,6 +76,10 @@ int RunDemo(const TArgs& args) {
         std::printf(
             "Wrote the demo competition %s: %d pilots from %d nations, %d tasks, %d results.\n",
             file.c_str(), summary.pilots, summary.nations, summary.tasks, summary.results);
+        if (!options.tracks.empty()) {
+            std::printf("Wrote the tracklogs under %s/task-KEY/, one NUMBER.igc per pilot.\n",
+                        options.tracks.c_str());
+        }
         return 0;
     } catch (const Exception& e) {
         std::fprintf(stderr, "ventalo demo: %s\n", e.Message().Text());

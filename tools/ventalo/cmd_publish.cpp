@@ -5,6 +5,7 @@
 // built beside DIR and replaces it only once complete.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -196,8 +197,8 @@ void PlanPages(TSite& site, const TCompetitionOutline& outline, const TOptions& 
 
 std::string DayText(const TRecordSet& row, const char* field) {
     if (row.IsNull(field) || row.AsDateTime(field) < 1) return "";
-    return ReportTimeText(static_cast<TDateTime>(static_cast<long long>(row.AsDateTime(field))))
-        .Text();
+    // The day alone; a value outside the calendar shows as no day.
+    return ReportTimeText(std::floor(row.AsDateTime(field))).Text();
 }
 
 std::string NowText() {
@@ -407,7 +408,7 @@ int Run(const TArgs& args) {
         ok = WritePdfs(*site, display, interrupt, message);
     if (!ok || interrupt.Interrupted()) {
         if (message.IsEmpty()) message = kCancelled;
-        std::fprintf(stderr, "ventalo publish: %s\n", message.Text());
+        PrintFailure("publish", message.Text());
         return 1;
     }
     folder.Replace();

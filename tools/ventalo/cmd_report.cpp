@@ -202,7 +202,7 @@ int Run(const TArgs& args) {
     // one the runner gives up on.
     if (!RunSlowProcess(RunPreparedReport, report.get(), message, ReportDescription(*report),
                         kCaption, true, display, report)) {
-        std::fprintf(stderr, "ventalo report: %s\n", message.Text());
+        PrintFailure("report", message.Text());
         return 1;
     }
     ProvideStylesheet(report_directory.c_str());
@@ -210,7 +210,7 @@ int Run(const TArgs& args) {
     if (options.pdf) {
         DString pdf_message("");
         if (!WritePagePdf(report_file.c_str(), pdf_file.c_str(), pdf_message)) {
-            std::fprintf(stderr, "ventalo report: %s\n", pdf_message.Text());
+            PrintFailure("report", pdf_message.Text());
             return 1;
         }
         std::printf("%s\n", pdf_file.c_str());

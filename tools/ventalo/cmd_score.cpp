@@ -13,6 +13,7 @@
 #include "api/formparams.h"
 #include "base/exception.h"
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "db/database.h"
 #include "reports/htmlsystem.h"
 #include "scoring/formulainterface.h"
@@ -42,7 +43,7 @@ bool HasTask(TBasedatos_RACE& db, int task_key, DString& error) {
     DString sql("select tasPk from tblTask where tasPk=");
     sql << task_key;
     db.creadata_query(ok, sql, error, &rs);
-    if (!ok) throw Exception(error);
+    if (!ok) throw Exception(DatabaseFailureText(error));
     return !rs.Eof();
 }
 
@@ -51,7 +52,10 @@ bool CompetitionFormula(TBasedatos_RACE& db, int& formula_id, DString& error) {
     bool ok = false;
     TRecordSet rs;
     db.creadata_query(ok, "select * from tblCompetition order by comPk", error, &rs);
-    if (!ok) return false;
+    if (!ok) {
+        error = DatabaseFailureText(error);
+        return false;
+    }
     if (rs.Eof()) {
         error = "The competition file holds no competition record";
         return false;
@@ -68,10 +72,11 @@ std::string JsonNumber(double v) {
     return buffer;
 }
 
+// A JSON string of text, made valid UTF-8 first: JSON is UTF-8 text.
 std::string JsonString(const DString& text) {
     std::string out = "\"";
-    for (const char* p = text.Text(); *p != '\0'; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    for (char byte : ValidUtf8(text.Text())) {
+        auto c = static_cast<unsigned char>(byte);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -100,7 +105,7 @@ std::string JsonString(const DString& text) {
                     std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                     out += buffer;
                 } else {
-                    out += static_cast<char>(c);
+                    out += byte;
                 }
         }
     }
@@ -177,15 +182,16 @@ void PrintJson(const TFormParams& p) {
     std::fputs(out.c_str(), stdout);
 }
 
-// text cut or padded with blanks to width characters (UTF-8 aware).
+// text as the terminal may show it (base/utf8.h), cut or padded with blanks
+// to width characters.
 std::string Padded(const char* text, int width) {
     std::string out;
     int shown = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        bool starts_character = (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    for (char c : TerminalText(text)) {
+        bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         if (starts_character && shown == width) break;
         if (starts_character) ++shown;
-        out += *p;
+        out += c;
     }
     out.append(static_cast<size_t>(width - shown), ' ');
     return out;
@@ -211,10 +217,11 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
     for (int i = 0; i < results.Count(); ++i) rows.push_back(&results[i]);
     std::stable_sort(rows.begin(), rows.end(),
                      [](auto* a, auto* b) { return a->resScore > b->resScore; });
+    // Every text from the file goes out through TerminalText (or Padded).
     DString name = fi.Tasks().Count() > 0 ? fi.Tasks()[0].tasName : DString("");
-    std::printf("Task %d %s (%s), formula %s\n\n", task_key, name.Text(),
-                fi.Tasks().Count() > 0 ? fi.Tasks()[0].tasTaskType.Text() : "",
-                FormulaName(formula_id));
+    DString type = fi.Tasks().Count() > 0 ? fi.Tasks()[0].tasTaskType : DString("");
+    std::printf("Task %d %s (%s), formula %s\n\n", task_key, TerminalText(name.Text()).c_str(),
+                TerminalText(type.Text()).c_str(), FormulaName(formula_id));
     std::printf("%5s %5s  %s %-5s %8s %9s %9s %9s %9s %9s %6s\n", "Place", "Nr",
                 Padded("Pilot", 28).c_str(), "Stat", "Dist km", "Distance", "Speed", "Departure",
                 "Leading", "Arrival", "Total");
@@ -229,10 +236,10 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
         // Only GAP computes leading points; the other formulas leave the
         // stored value alone.
         double leading = formula_id == 1 ? r.resLeadingScore : 0;
-        std::printf("%5d %5d  %s %-5.5s %8.2f %9.3f %9.3f %9.3f %9.3f %9.3f %6.0f\n", place,
-                    r.pilNumber, Padded(pilot.Text(), 28).c_str(), r.resStatus.Text(),
-                    r.resDistance, r.resDistanceScore, r.resSpeedScore, r.resDepartureScore,
-                    leading, r.resArrivalScore, r.resScore);
+        std::printf("%5d %5d  %s %s %8.2f %9.3f %9.3f %9.3f %9.3f %9.3f %6.0f\n", place,
+                    r.pilNumber, Padded(pilot.Text(), 28).c_str(),
+                    Padded(r.resStatus.Text(), 5).c_str(), r.resDistance, r.resDistanceScore,
+                    r.resSpeedScore, r.resDepartureScore, leading, r.resArrivalScore, r.resScore);
     }
     if (formula_id == 1) {
         std::printf("(GAP totals count departure + leading, the pilot's leading points.)\n");
@@ -243,7 +250,7 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
         "absent %.0f, DNF %.0f\n",
         p.NumResults, p.NumFlying, p.NumGoal, p.NumES, p.NumLO, p.NumABS, p.NumDNF);
     std::printf("  Best distance %.3f km, mean %.3f km, best time %.4f h by %s\n", p.BestDistance,
-                p.MeanDistance, p.BestTime * 24, p.FastestPilot.Text());
+                p.MeanDistance, p.BestTime * 24, TerminalText(p.FastestPilot.Text()).c_str());
     std::printf("  Validity: launch %.4f, distance %.4f, time %.4f, day quality %.4f\n",
                 p.LaunchValidity, p.DistanceValidity, p.TimeValidity, p.DayQuality);
     std::printf(
@@ -281,7 +288,7 @@ int Score(const TArgs& args) {
     TBasedatos_RACE& db = ModuleFormulaInterface().Database();
     DString error;
     if (!db.Open(TStringNomFitx(file.c_str()), error)) {
-        std::fprintf(stderr, "%s\n", error.Text());
+        PrintFailure("score", error.Text());
         return 1;
     }
     if (!HasTask(db, task_key, error)) {
@@ -289,7 +296,7 @@ int Score(const TArgs& args) {
         return 1;
     }
     if (!formula_given && !CompetitionFormula(db, formula_id, error)) {
-        std::fprintf(stderr, "%s\n", error.Text());
+        PrintFailure("score", error.Text());
         return 1;
     }
     TFormParams params;
@@ -311,7 +318,7 @@ int RunScore(const TArgs& args) {
     } catch (...) {
         DString text;
         CurrentExceptionText(text);
-        std::fprintf(stderr, "%s\n", text.Text());
+        PrintFailure("score", text.Text());
         return 1;
     }
 }

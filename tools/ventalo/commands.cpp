@@ -1,5 +1,9 @@
 #include "tools/ventalo/commands.h"
 
+#include <cstdio>
+
+#include "base/utf8.h"
+
 int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
 int RunReport(const TArgs& args);
@@ -9,11 +13,14 @@ int RunTask(const TArgs& args);
 int RunWaypoints(const TArgs& args);
 int RunPilots(const TArgs& args);
 int RunResult(const TArgs& args);
+int RunTracks(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
-        {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N]",
-         "Writes a demo competition (about 90 pilots, five tasks) to FILE.", RunDemo},
+        {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N] [--tracks DIR]",
+         "Writes a demo competition (about 90 pilots, five tasks) to FILE, and with --tracks "
+         "its pilots' IGC tracklogs into DIR.",
+         RunDemo},
         {"score", "FILE TASK [--formula ID] [--json]",
          "Scores a task with the competition's formula (or ID) and stores the points.", RunScore},
         {"report",
@@ -34,9 +41,11 @@ const std::vector<TCommand>& Commands() {
          "      write is replaced only with --force. --pdf also writes a PDF beside\n"
          "      every page (no display needed).",
          RunPublish},
-        {"upgrade", "FILE [--utc-offset +HH:MM]",
+        {"upgrade", "FILE [--utc-offset +HH:MM] [--tolerance PERCENT]",
          "Adds the course columns a competition file lacks (one transaction) and says\n"
-         "      which; --utc-offset sets the competition's local time minus UTC.",
+         "      which; --utc-offset sets the competition's local time minus UTC,\n"
+         "      --tolerance the share of a cylinder's radius within which a tracklog\n"
+         "      makes it (default 0.1 %).",
          RunUpgrade},
         {"task",
          "import FILE TASKFILE [--task KEY] [--date YYYY-MM-DD] [--name TEXT] [--utc-offset "
@@ -53,6 +62,14 @@ const std::vector<TCommand>& Commands() {
          "      is the take-off, the last goal). Times are the task day's local times.\n"
          "      Prints the task's key, optimised legs and length.",
          RunTask},
+        {"tracks", "FILE TASK PATH... [--pilot NUMBER=IGCFILE]... [--json]",
+         "Checks the task's IGC tracklogs (files, or folders of them) against its course\n"
+         "      and writes each pilot's status, distance, times, turnpoints, leading\n"
+         "      coefficient and landing (one transaction, once all are checked). Files\n"
+         "      are matched by pilot number or CIVL ID in their name, else by the pilot\n"
+         "      named in them; --pilot gives a file to a pilot. Prints a line per pilot\n"
+         "      and the files left out; then score the task with ventalo score.",
+         RunTracks},
         {"waypoints", "import FILE WAYPOINTS",
          "Adds the turnpoints of a SeeYou .cup or GPX file (a known name is moved to\n"
          "      the file's position and the tasks using it measured again).",
@@ -72,4 +89,8 @@ const std::vector<TCommand>& Commands() {
          RunResult},
     };
     return commands;
+}
+
+void PrintFailure(const char* command, const char* text) {
+    std::fprintf(stderr, "ventalo %s: %s\n", command, TerminalText(text).c_str());
 }

@@ -16,3 +16,7 @@ struct TCommand {
 
 // Every command of the tool, in the order --help lists them.
 const std::vector<TCommand>& Commands();
+
+// Prints "ventalo COMMAND: TEXT" on stderr, the text as a terminal may show
+// it (base/utf8.h): failure messages quote names from the competition file.
+void PrintFailure(const char* command, const char* text);

@@ -38,7 +38,7 @@ int RunCommand(const TCommand& command, int argc, char** argv) {
     } catch (...) {
         DString text;
         CurrentExceptionText(text);
-        std::fprintf(stderr, "ventalo %s: %s\n", command.name, text.Text());
+        PrintFailure(command.name, text.Text());
         return 1;
     }
 }

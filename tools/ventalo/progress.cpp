@@ -7,6 +7,8 @@
 #include <csignal>
 #include <thread>
 
+#include "base/utf8.h"
+
 namespace {
 
 constexpr int kBarWidth = 20;
@@ -124,7 +126,8 @@ std::string TTerminalProgress::Line() const {
             " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + percent;
     }
     if (!status_.empty()) line += "  " + status_;
-    return line;
+    // Status texts carry task names from the competition file.
+    return TerminalText(line);
 }
 
 void TTerminalProgress::Draw() {

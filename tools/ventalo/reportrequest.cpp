@@ -13,6 +13,7 @@
 #include "reports/pagewriter.h"
 #include "reports/stylesheet.h"
 #include "reports/taskreport.h"
+#include "tools/ventalo/commands.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::unique_ptr<TRecordSet> ToolQuery(const char* sql) {
     bool ok = false;
     DString error("");
     ModuleDatabase().creadata_query(ok, sql, error, record_set.get());
-    if (!ok) throw TToolRefusal{std::string(sql) + ": " + error.Text(), 1};
+    if (!ok) throw TToolRefusal{DatabaseFailureText(error).Text(), 1};
     return record_set;
 }
 
@@ -212,7 +213,7 @@ int RunRefusing(const char* name, int (*body)(const TArgs& args), const TArgs& a
         return body(args);
     } catch (const TToolRefusal& refusal) {
         ModuleDatabase().Close();
-        std::fprintf(stderr, "ventalo %s: %s\n", name, refusal.text.c_str());
+        PrintFailure(name, refusal.text.c_str());
         return refusal.code;
     } catch (...) {
         // Every failure ends in its message and exit code 1; none leaves the
@@ -220,7 +221,7 @@ int RunRefusing(const char* name, int (*body)(const TArgs& args), const TArgs& a
         ModuleDatabase().Close();
         DString text;
         CurrentExceptionText(text);
-        std::fprintf(stderr, "ventalo %s: %s\n", name, text.Text());
+        PrintFailure(name, text.Text());
         return 1;
     }
 }

@@ -66,8 +66,8 @@ struct TCompetitionOutline {
     std::vector<TAttributeSlot> slots;
 };
 
-// Runs sql on the module's open database; throws TToolRefusal with the
-// database's message when it fails.
+// Runs sql on the module's open database; throws TToolRefusal with
+// DatabaseFailureText of the database's message when it fails.
 std::unique_ptr<TRecordSet> ToolQuery(const char* sql);
 
 // Reads the tasks and the attribute slots of the module's open database.
