@@ -15,7 +15,9 @@ PRAGMA foreign_keys = OFF;
 BEGIN;
 
 -- Course columns (nullable; `ventalo upgrade` adds them to older files):
--- comUTCOffset, the competition's local time minus UTC in minutes; the
+-- comUTCOffset, the competition's local time minus UTC in minutes;
+-- comCylinderTolerance, the share of a cylinder's radius (in percent) within
+-- which a tracklog makes it (NULL: 0.1); the
 -- turnpoints' trnLatitude, trnLongitude (WGS84 decimal degrees) and
 -- trnAltitude (m); per task turnpoint ttpRadius (m) and ttpRole ('TAKEOFF',
 -- 'SSS', 'TP', 'ESS' or 'GOAL'); per task tasStartDirection ('EXIT' or
@@ -54,7 +56,8 @@ CREATE TABLE tblCompetition (
     attPk2 INTEGER,
     attPk3 INTEGER,
     attPk4 INTEGER,
-    comUTCOffset INTEGER
+    comUTCOffset INTEGER,
+    comCylinderTolerance REAL
 );
 
 CREATE TABLE tblNation (

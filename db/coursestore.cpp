@@ -7,6 +7,7 @@
 
 #include "base/exception.h"
 #include "course/geodesy.h"
+#include "db/resultrows.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct TCourseColumn {
 // The course columns; data/schema.sql holds the same.
 constexpr TCourseColumn kCourseColumns[] = {
     {"tblCompetition", "comUTCOffset", "INTEGER"},
+    {"tblCompetition", "comCylinderTolerance", "REAL"},
     {"tblTurnpoint", "trnLatitude", "REAL"},
     {"tblTurnpoint", "trnLongitude", "REAL"},
     {"tblTurnpoint", "trnAltitude", "REAL"},
@@ -261,6 +263,21 @@ void WriteUtcOffset(TConnectionBackend& db, int minutes) {
     writing.Commit();
 }
 
+namespace {
+
+// Row i of a tblTurnpoint query as a turnpoint; nullopt without coordinates.
+std::optional<course::Turnpoint> TurnpointOfRow(const TRows& r, int i) {
+    if (r.Null(i, "trnLatitude") || r.Null(i, "trnLongitude")) return std::nullopt;
+    course::Turnpoint tp;
+    tp.name = r.Text(i, "trnID").empty() ? r.Text(i, "trnName") : r.Text(i, "trnID");
+    tp.description = r.Text(i, "trnName") == tp.name ? "" : r.Text(i, "trnName");
+    tp.position = {r.Real(i, "trnLatitude"), r.Real(i, "trnLongitude")};
+    tp.altitude = r.Null(i, "trnAltitude") ? 0 : r.Real(i, "trnAltitude");
+    return tp;
+}
+
+}  // namespace
+
 std::optional<course::Turnpoint> FindTurnpoint(TConnectionBackend& db, const std::string& name) {
     TRows r =
         Select(db,
@@ -269,15 +286,21 @@ std::optional<course::Turnpoint> FindTurnpoint(TConnectionBackend& db, const std
                "OR lower(trnName) = ? ORDER BY (lower(trnID) = ?) DESC, trnPk",
                {T(Lower(name)), T(Lower(name)), T(Lower(name)), T(Lower(name))});
     for (int i = 0; i < r.rows.rowCount; ++i) {
-        if (r.Null(i, "trnLatitude") || r.Null(i, "trnLongitude")) continue;
-        course::Turnpoint tp;
-        tp.name = r.Text(i, "trnID").empty() ? r.Text(i, "trnName") : r.Text(i, "trnID");
-        tp.description = r.Text(i, "trnName") == tp.name ? "" : r.Text(i, "trnName");
-        tp.position = {r.Real(i, "trnLatitude"), r.Real(i, "trnLongitude")};
-        tp.altitude = r.Null(i, "trnAltitude") ? 0 : r.Real(i, "trnAltitude");
-        return tp;
+        if (std::optional<course::Turnpoint> tp = TurnpointOfRow(r, i)) return tp;
     }
     return std::nullopt;
+}
+
+std::vector<course::Turnpoint> ReadTurnpoints(TConnectionBackend& db) {
+    TRows r = Select(db,
+                     "SELECT trnID, trnName, trnLatitude, trnLongitude, trnAltitude FROM "
+                     "tblTurnpoint ORDER BY coalesce(trnID, trnName), trnPk",
+                     {});
+    std::vector<course::Turnpoint> out;
+    for (int i = 0; i < r.rows.rowCount; ++i) {
+        if (std::optional<course::Turnpoint> tp = TurnpointOfRow(r, i)) out.push_back(*tp);
+    }
+    return out;
 }
 
 TStoredTask ReadStoredTask(TConnectionBackend& db, int key) {
@@ -380,11 +403,7 @@ TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
     }
     out.route = course::OptimisedRoute(task.course);
     WriteTaskCourse(db, out.key, day, task.course, out.route);
-    out.resultsAdded = static_cast<int>(db.Execute(
-        "INSERT INTO tblResult (pilPk, tasPk, resStatus) SELECT pilPk, ?, 'NYP' FROM tblPilot "
-        "WHERE pilPk NOT IN (SELECT pilPk FROM tblResult WHERE tasPk = ? AND pilPk IS NOT NULL) "
-        "ORDER BY pilPk",
-        {I(out.key), I(out.key)}));
+    out.resultsAdded = CreateMissingTaskResults(db, out.key);
     db.Execute(
         "UPDATE tblTask SET tasPilotsTotal = (SELECT count(*) FROM tblResult WHERE tasPk = ?) "
         "WHERE tasPk = ?",

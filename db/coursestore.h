@@ -46,6 +46,9 @@ TWaypointImport ImportWaypoints(TConnectionBackend& db,
 // matter); nullopt when there is none or it has no coordinates.
 std::optional<course::Turnpoint> FindTurnpoint(TConnectionBackend& db, const std::string& name);
 
+// Every turnpoint of the file that has coordinates, by name.
+std::vector<course::Turnpoint> ReadTurnpoints(TConnectionBackend& db);
+
 struct TStoredTask {
     int key = 0;
     std::string name;

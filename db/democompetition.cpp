@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "course/optimiser.h"
 #include "db/backend.h"
 #include "db/coursestore.h"
+#include "demo/flightsim.h"
 
 namespace fs = std::filesystem;
 
@@ -361,6 +363,9 @@ int TurnpointsBefore(const course::Route& route, double metres) {
 struct TPilotRow {
     int key;
     int nation;  // index, or -1 without origin
+    int number;
+    std::string name;    // first and last
+    std::string glider;  // empty without one
 };
 
 class TDemoWriter {
@@ -498,7 +503,8 @@ private:
                  no_origin ? N() : I(nation + 1), no_glider ? N() : I(glider + 1),
                  I(clubs_[dice_.Below(static_cast<int>(clubs_.size()))]),
                  I(teams_[p % teams_.size()]), I(classes_[gliders[glider].classValue])});
-            pilots_.push_back({key, no_origin ? -1 : nation});
+            pilots_.push_back({key, no_origin ? -1 : nation, 100 + p, first + " " + last,
+                               no_glider ? "" : gliders[glider].name});
         }
         nations_used_ = static_cast<int>(std::count(used.begin(), used.end(), true));
     }
@@ -526,6 +532,14 @@ private:
         TDateTime ss_open = timed ? day + task_course.startGates.front() / 86400.0 : 0;
         int turnpoint_count = static_cast<int>(task_course.turnpoints.size());
         std::string name = "Task " + std::to_string(key) + " - " + plan.label;
+        // Tracklogs are flown on courses with a speed section.
+        const auto sss_at =
+            std::find_if(task_course.turnpoints.begin(), task_course.turnpoints.end(),
+                         [](const course::TaskTurnpoint& tp) {
+                             return tp.role == course::Role::StartOfSpeedSection;
+                         });
+        const bool tracking = !options_.tracks.empty() && sss_at != task_course.turnpoints.end();
+        const size_t sss = static_cast<size_t>(sss_at - task_course.turnpoints.begin());
 
         int launched = 0, goal = 0, es = 0, landed = 0;
         double top_distance = 0;
@@ -553,6 +567,7 @@ private:
                 status = dice_.Chance(plan.goalShare) ? "GOAL" : "LO";
             }
             bool flew = status == "GOAL" || status == "LO";
+            std::optional<demo::SimulatedFlight> flown;
 
             TDbValue ss_time = R(0), es_time = R(0), time = R(0), speed = R(0);
             TDbValue leading = N();
@@ -601,13 +616,64 @@ private:
                         }
                     }
                 }
+                if (tracking) {
+                    demo::FlightPlan flight =
+                        PlanFlight(key, static_cast<int>(p), plan, (start - day) * 86400);
+                    if (status == "LO") {
+                        // Landed on the route, past the start cylinder.
+                        flight.landAt = std::clamp(distance * 1000, route.totals[sss] + 2000,
+                                                   route.distance - 500);
+                    }
+                    // The first two pilots of the first task who fly to goal:
+                    // one logs nothing for a while, one is too slow for the
+                    // deadline.
+                    if (t == 0 && status == "GOAL" && specials_ < 2) {
+                        if (specials_++ == 0) {
+                            flight.gap = true;
+                        } else {
+                            flight.glideSpeed = 6;
+                            flight.climbSeconds = 900;
+                        }
+                    }
+                    flown = Fly(key, task_course, route, static_cast<int>(p), flight);
+                    if (status == "GOAL" && !flown->goal) --goal, ++landed;
+                    status = flown->goal ? "GOAL" : "LO";
+                }
+                if (flown) {
+                    distance = flown->goal ? task_distance : flown->distance / 1000;
+                    turnpoints_reached = flown->goal ? turnpoint_count - 1
+                                                     : TurnpointsBefore(route, flown->distance) - 1;
+                    reached_es = flown->endOfSpeedSection.has_value();
+                    ss_time = es_time = time = speed = R(0);
+                    if (flown->startCrossing) {
+                        double from = *flown->startCrossing;
+                        // A race starts at the last gate before the crossing.
+                        if (task_course.type == course::SpeedSectionType::Race) {
+                            for (double gate : task_course.startGates) {
+                                if (gate <= *flown->startCrossing) from = gate;
+                            }
+                        }
+                        ss_time = R(day + from / 86400);
+                        if (reached_es) {
+                            double elapsed = *flown->endOfSpeedSection - from;
+                            es_time = R(day + *flown->endOfSpeedSection / 86400);
+                            time = R(elapsed / 86400);
+                            speed = R(elapsed > 0 ? ss_distance / (elapsed / 3600) : 0);
+                        }
+                    }
+                }
                 if (reached_es) ++es;
                 top_distance = std::max(top_distance, distance);
+            } else if (tracking && status == "DNF") {
+                demo::FlightPlan flight = PlanFlight(key, static_cast<int>(p), plan, std::nullopt);
+                flight.staysOnTakeoff = true;
+                flown = Fly(key, task_course, route, static_cast<int>(p), flight);
             }
             // Pilots land on the optimised route, as far along it as they flew.
-            course::LatLon landing = course::PointAlong(route, distance * 1000);
-            double latitude = flew ? landing.lat : 0;
-            double longitude = flew ? landing.lon : 0;
+            course::LatLon landing =
+                flown ? flown->landing : course::PointAlong(route, distance * 1000);
+            double latitude = flew || flown ? landing.lat : 0;
+            double longitude = flew || flown ? landing.lon : 0;
             std::string comment;
             int penalty_type = 0;
             double penalty = 0;
@@ -677,6 +743,52 @@ private:
         return static_cast<int>(pilots_.size());
     }
 
+    // How pilot p flies task `key`: his own speeds and thermals, a start
+    // at `start` (local seconds; none: as soon as he has climbed), a few
+    // late starters in races, fixes every 1 to 5 s.
+    demo::FlightPlan PlanFlight(int key, int p, const TTaskPlan& plan,
+                                std::optional<double> start) const {
+        TDice dice(options_.seed + 7919u * static_cast<uint32_t>(key) +
+                   104729u * static_cast<uint32_t>(p));
+        demo::FlightPlan flight;
+        // In the air some 35 to 55 minutes before his start.
+        flight.takeoff = std::round(start ? *start - dice.Uniform(35, 55) * 60
+                                          : 11.5 * 3600 + dice.Uniform(0, 1800));
+        if (start) flight.start = std::round(*start);
+        const bool race = plan.kind == TTaskKind::kRace || plan.kind == TTaskKind::kRaceWithEsClose;
+        if (start && race && p % 13 == 4) *flight.start += 40 * 60;
+        flight.glideSpeed = dice.Uniform(9.5, 13);
+        flight.climbSeconds = dice.Uniform(150, 300);
+        flight.glideMetres = dice.Uniform(4000, 8000);
+        // Most instruments log every 2 to 5 s, a few every second.
+        static const int kIntervals[] = {1, 2, 2, 2, 3, 3, 3, 3, 3, 4,
+                                         4, 4, 4, 4, 5, 5, 5, 5, 5, 5};
+        flight.interval = kIntervals[dice.Below(20)];
+        flight.seed = static_cast<uint32_t>(dice.Below(1 << 30));
+        return flight;
+    }
+
+    // Flies pilot p over the course of task `key` and writes his tracklog.
+    demo::SimulatedFlight Fly(int key, const course::Course& c, const course::Route& route, int p,
+                              const demo::FlightPlan& flight) {
+        const TPilotRow& pilot = pilots_[static_cast<size_t>(p)];
+        const TDateTime day = FirstDay() + (key - 1);
+        const std::chrono::year_month_day date{
+            std::chrono::sys_days{std::chrono::days{static_cast<int>(std::floor(day)) - 25'569}}};
+        std::ostringstream out;
+        demo::SimulatedFlight flown = demo::WriteSimulatedFlight(
+            out, c, route, date, {pilot.name, pilot.glider, std::to_string(pilot.number)}, flight);
+        const fs::path folder = fs::path(options_.tracks) / ("task-" + std::to_string(key));
+        fs::create_directories(folder);
+        const std::string text = out.str();
+        std::string error;
+        if (!WriteWholeFile((folder / (std::to_string(pilot.number) + ".igc")).string(),
+                            text.data(), text.size(), error)) {
+            throw Exception(error.c_str());
+        }
+        return flown;
+    }
+
     void WriteFormulaParameters() {
         Exec("INSERT INTO tblFormulaCompetition (forPk, forParameter) VALUES (1, ?)",
              {T("10;70;30;2.5;1;2002;1")});
@@ -700,6 +812,7 @@ private:
     std::vector<int> clubs_, teams_, classes_;
     std::vector<TPilotRow> pilots_;
     int nations_used_ = 0;
+    int specials_ = 0;  // the gap and the late flight, once each
 };
 
 // Copies the template file into the new file open at fd (closed here), as

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/dstring.h"
 
@@ -18,6 +19,12 @@ struct TDemoOptions {
     int pilots = 90;
     int tasks = 5;
     uint32_t seed = 20030712;
+    // A folder for the flights' tracklogs; empty: none are flown. With one,
+    // every pilot who flew (or stayed on take-off) in a task with a speed
+    // section is simulated along the course and his tracklog written as
+    // FOLDER/task-KEY/NUMBER.igc; his result row then holds what that
+    // flight made: the values a check of the tracklog finds.
+    std::string tracks;
 };
 
 struct TDemoSummary {
@@ -30,7 +37,9 @@ struct TDemoSummary {
 // The template competition file below the program directory.
 DString TemplatePath();
 
-// Copies the template to path (replacing a file there) and fills it. The
+// Copies the template to path (replacing a file there) and fills it, and
+// writes the tracklogs when options.tracks names a folder (made when
+// missing; files of the same names there are replaced). The
 // file is written under a temporary name and renamed at the end, so a
 // failure leaves whatever was at path untouched. Throws Exception.
 TDemoSummary WriteDemoCompetition(const char* path, const TDemoOptions& options);

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "base/exception.h"
 
 namespace {
 
@@ -54,4 +57,19 @@ DString FileKindMessage(TFileKind kind, const DString& path) {
             break;
     }
     return text;
+}
+
+std::unique_ptr<TConnectionBackend> OpenCompetitionForWriting(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::status(file, ec))) {
+        throw Exception(
+            (file + " is not a competition file (no regular file of that name)").c_str());
+    }
+    const TFileKind kind = CompetitionFileKind(DString(file.c_str()));
+    if (kind != TFileKind::kSqlite) throw Exception(FileKindMessage(kind, DString(file.c_str())));
+    std::unique_ptr<TConnectionBackend> db = OpenSqliteBackend(DString(file.c_str()));
+    if (db->IsReadOnly()) {
+        throw Exception((file + " can only be read: nothing was written").c_str());
+    }
+    return db;
 }

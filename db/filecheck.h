@@ -6,7 +6,11 @@
 // engine message (SQLite takes an empty file for an empty database).
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "base/dstring.h"
+#include "db/backend.h"
 
 enum class TFileKind { kSqlite, kEmpty, kAccess, kOther, kUnreadable };
 
@@ -15,6 +19,11 @@ TFileKind CompetitionFileKind(const DString& path);
 
 // The refusal text for a file of that kind; "" for kSqlite.
 DString FileKindMessage(TFileKind kind, const DString& path);
+
+// Opens the competition file at `file` with the SQLite library for
+// writing. Throws Exception with a text that says why not: no regular file
+// of that name, a file of another kind, or one that can only be read.
+std::unique_ptr<TConnectionBackend> OpenCompetitionForWriting(const std::string& file);
 
 // The tables every competition file has, in the order the refusal lists
 // missing ones.

@@ -59,12 +59,11 @@ std::string ApplyFlight(const TEntryTask& task, const TResultEntry& entry, TEntr
         if (task.distance > 0) {
             if (entry.distance && std::fabs(*entry.distance - task.distance) > kSameDistance) {
                 return "a pilot in goal flew the whole task, " + Km(task.distance) +
-                       "; leave --distance out";
+                       "; give no other distance";
             }
             row.distance = row.distanceReal = task.distance;
         } else if (row.distance <= 0) {
-            return "the task has no distance: give the distance of a pilot in goal with "
-                   "--distance KM";
+            return "the task has no distance: give the distance of a pilot in goal";
         }
     } else if (speed_section && task.distance > 0 && row.distance > task.distance + kSameDistance) {
         return Km(row.distance) + " is more than the task's distance, " + Km(task.distance);
@@ -83,7 +82,7 @@ std::string ApplyFlight(const TEntryTask& task, const TResultEntry& entry, TEntr
         return "the start " + ClockText(*entry.start) + " is after the start closes (" +
                ClockText(SecondsOfDay(task.ssClose)) + ")";
     }
-    if (es && !start) return "an end-of-speed-section time (--es) needs the start time (--start)";
+    if (es && !start) return "an end-of-speed-section time needs the start time";
     if (es && *es <= *start) {
         return "the end of the speed section (" + ClockText(*es) + ") is not after the start (" +
                ClockText(*start) + ")";
@@ -184,6 +183,28 @@ TDbValue I(int64_t v) { return TDbValue::Integer(v); }
 TDbValue R(double v) { return TDbValue::Real(v); }
 TDbValue T(const std::string& v) { return TDbValue::Text(v); }
 
+// The result columns an entry writes, in this order from `first` on.
+constexpr const char* kEntryColumns =
+    "resStatus, resDistance, resDistanceReal, resSSTime, resESTime, resTime, resSpeed, "
+    "resReachedES, resPenaltyValueAbsolute, resPenaltyValue, resPenaltyType, resComment";
+
+TEntryRow EntryRowOf(const TQueryRows& result, int r, int first) {
+    TEntryRow row;
+    row.status = result.Text(r, first);
+    row.distance = result.Real(r, first + 1);
+    row.distanceReal = result.Real(r, first + 2);
+    row.ssTime = result.Real(r, first + 3);
+    row.esTime = result.Real(r, first + 4);
+    row.time = result.Real(r, first + 5);
+    row.speed = result.Real(r, first + 6);
+    row.reachedES = result.Integer(r, first + 7).value_or(0) != 0;
+    row.penaltyPoints = static_cast<int>(result.Integer(r, first + 8).value_or(0));
+    row.penaltyValue = result.Real(r, first + 9);
+    row.penaltyType = static_cast<int>(result.Integer(r, first + 10).value_or(0));
+    row.comment = result.Text(r, first + 11);
+    return row;
+}
+
 TEnteredResult Enter(TConnectionBackend& db, int64_t task_key, int pilot_number,
                      const TResultEntry& entry) {
     TQueryRows task_row(db,
@@ -210,28 +231,16 @@ TEnteredResult Enter(TConnectionBackend& db, int64_t task_key, int pilot_number,
     entered.taskName = task_row.Text(0, 0);
     entered.pilotName = pilots.Text(0, 1) + " " + pilots.Text(0, 2);
 
-    const char* read_result =
-        "SELECT resPk, resStatus, resDistance, resDistanceReal, resSSTime, resESTime, resTime, "
-        "resSpeed, resReachedES, resPenaltyValueAbsolute, resPenaltyValue, resPenaltyType, "
-        "resComment FROM tblResult WHERE tasPk = ? AND pilPk = ? ORDER BY resPk LIMIT 1";
+    const std::string read_result = std::string("SELECT resPk, ") + kEntryColumns +
+                                    " FROM tblResult WHERE tasPk = ? AND pilPk = ? ORDER BY "
+                                    "resPk LIMIT 1";
     TQueryRows result(db, read_result, {I(task_key), I(pilot_key)});
     if (result.Count() == 0) {
         CreateResult(db, pilot_key, task_key);
         result = TQueryRows(db, read_result, {I(task_key), I(pilot_key)});
     }
     TEntryRow& row = entered.row;
-    row.status = result.Text(0, 1);
-    row.distance = result.Real(0, 2);
-    row.distanceReal = result.Real(0, 3);
-    row.ssTime = result.Real(0, 4);
-    row.esTime = result.Real(0, 5);
-    row.time = result.Real(0, 6);
-    row.speed = result.Real(0, 7);
-    row.reachedES = result.Integer(0, 8).value_or(0) != 0;
-    row.penaltyPoints = static_cast<int>(result.Integer(0, 9).value_or(0));
-    row.penaltyValue = result.Real(0, 10);
-    row.penaltyType = static_cast<int>(result.Integer(0, 11).value_or(0));
-    row.comment = result.Text(0, 12);
+    row = EntryRowOf(result, 0, 1);
 
     TEntryTask task;
     task.type = task_row.Text(0, 1);
@@ -284,4 +293,22 @@ TEnteredResult EnterResult(TConnectionBackend& db, int64_t task_key, int pilot_n
         }
         throw;
     }
+}
+
+std::vector<TTaskResult> ReadTaskResults(TConnectionBackend& db, int64_t task_key) {
+    TQueryRows rows(db,
+                    std::string("SELECT p.pilNumber, p.pilFirstName, p.pilLastName, ") +
+                        kEntryColumns +
+                        " FROM tblResult r JOIN tblPilot p ON p.pilPk = r.pilPk WHERE r.tasPk = ? "
+                        "ORDER BY p.pilNumber, r.resPk",
+                    {I(task_key)});
+    std::vector<TTaskResult> out;
+    for (int r = 0; r < rows.Count(); ++r) {
+        TTaskResult result;
+        result.pilotNumber = static_cast<int>(rows.Integer(r, 0).value_or(0));
+        result.pilotName = rows.Text(r, 1) + " " + rows.Text(r, 2);
+        result.row = EntryRowOf(rows, r, 3);
+        out.push_back(std::move(result));
+    }
+    return out;
 }

@@ -84,3 +84,13 @@ struct TEnteredResult {
 // sense; nothing is written then.
 TEnteredResult EnterResult(TConnectionBackend& db, int64_t task_key, int pilot_number,
                            const TResultEntry& entry);
+
+// A pilot's result in a task as an entry sees it.
+struct TTaskResult {
+    int pilotNumber = 0;
+    std::string pilotName;  // first and last name
+    TEntryRow row;
+};
+
+// Every result row of the task with its pilot, by pilot number.
+std::vector<TTaskResult> ReadTaskResults(TConnectionBackend& db, int64_t task_key);

@@ -27,6 +27,15 @@ int CreateMissingResults(TConnectionBackend& db) {
     return static_cast<int>(db.Execute(sql, {}));
 }
 
+int CreateMissingTaskResults(TConnectionBackend& db, int64_t task_key) {
+    std::string sql = std::string("INSERT INTO tblResult (") + kFreshColumns +
+                      ") SELECT p.pilPk, ?, " + kFreshValues +
+                      " FROM tblPilot AS p WHERE NOT EXISTS (SELECT 1 FROM tblResult AS r WHERE "
+                      "r.pilPk = p.pilPk AND r.tasPk = ?) ORDER BY p.pilPk";
+    return static_cast<int>(
+        db.Execute(sql, {TDbValue::Integer(task_key), TDbValue::Integer(task_key)}));
+}
+
 int64_t CreateResult(TConnectionBackend& db, int64_t pilot_key, int64_t task_key) {
     std::string sql = std::string("INSERT INTO tblResult (") + kFreshColumns + ") VALUES (?, ?, " +
                       kFreshValues + ")";

@@ -15,6 +15,8 @@ class TConnectionBackend;
 
 // Adds a fresh row for every pilot and task that have none; returns how many.
 int CreateMissingResults(TConnectionBackend& db);
+// The same for one task.
+int CreateMissingTaskResults(TConnectionBackend& db, int64_t task_key);
 
 // Adds a fresh row for the pilot and the task; returns its key.
 int64_t CreateResult(TConnectionBackend& db, int64_t pilot_key, int64_t task_key);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the module and the tool, writes the demo competition,
-# scores every one of its tasks (showing each task's results), writes its
-# result pages, printing where they are, and ends by publishing the whole
-# competition as a results site.
+# The main job: builds the module and the tool, writes the demo competition
+# with its pilots' tracklogs, checks each task's tracklogs and scores the
+# task (showing its results), writes the result pages, printing where they
+# are, and ends by publishing the whole competition as a results site.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,9 +10,14 @@ bash scripts/build.sh build
 ./build/ventalo --version
 competition=build/demo/Demo.mdb
 mkdir -p build/demo
-./build/ventalo demo "$competition" --force
+./build/ventalo demo "$competition" --force --tracks build/demo/tracks
 for task in $(sqlite3 "$competition" "select tasPk from tblTask order by tasPk"); do
     echo
+    # The task's tracklogs (tasks with a speed section have them) give each
+    # pilot's flight; then the task is scored.
+    if [ -d "build/demo/tracks/task-$task" ]; then
+        ./build/ventalo tracks "$competition" "$task" "build/demo/tracks/task-$task"
+    fi
     ./build/ventalo score "$competition" "$task"
 done
 

@@ -93,6 +93,10 @@ TEST_F(CourseCommandTest, ImportedTaskIsMeasuredStoredAndExportedAlike) {
     // 10:00Z at UTC+2 is 12:00 of the task's day (the competition's first).
     EXPECT_EQ(Q("SELECT tasSSOpen || '|' || tasDeadline FROM tblTask"), "45500.5|45500.75");
     EXPECT_EQ(Q("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resStatus = 'NYP'"), "3");
+    // The same fresh rows a pilot list gives: zeros, not empty columns.
+    EXPECT_EQ(Q("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resDistance = 0 AND "
+                "resScore = 0 AND resComment = ''"),
+              "3");
 
     auto exported = Run("task export " + file_ + " 1 " + dir_.File("out.xctsk"));
     ASSERT_EQ(exported.status, 0) << exported.err;

@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedCase{"UnknownTask", "9 1 --status ABS", 1, "Task 9 is not in the competition file"},
         TRefusedCase{"UnknownPilot", "1 99 --status ABS", 1, "No pilot has the number 99"},
         TRefusedCase{"GoalShortOfTheTask", "1 1 --status GOAL --distance 70", 1,
-                     "Pilot 1 in task 1: a pilot in goal flew the whole task, 80.000 km; leave "
-                     "--distance out. Nothing was changed."},
+                     "Pilot 1 in task 1: a pilot in goal flew the whole task, 80.000 km; give "
+                     "no other distance. Nothing was changed."},
         TRefusedCase{"EndBeforeTheStart",
                      "1 1 --status LO --distance 75 --start 13:00:00 --es "
                      "12:00:00",

@@ -22,6 +22,10 @@
 #include <optional>
 
 #include "base/ttemps.h"
+#include "tools/host/coursedialog.h"
+#include "tools/host/dialogsupport.h"
+#include "tools/host/pilotsdialog.h"
+#include "tools/host/resultsdialog.h"
 
 namespace {
 
@@ -110,7 +114,10 @@ const std::vector<THostWindow::THostAction>& THostWindow::Actions() {
          &THostWindow::NewCompetitionClick},
         {"&Competition", "&Edit…", "Create_Competition", kCompetition,
          &THostWindow::EditCompetitionClick},
+        {"&Competition", "&Pilots…", "", kCompetition, &THostWindow::PilotsClick},
         {"&Task", "&Score…", "Calcul_formula", kCompetition, &THostWindow::ScoreClick},
+        {"&Task", "&Course…", "", kTasks, &THostWindow::CourseClick},
+        {"&Task", "&Results…", "", kTasks, &THostWindow::ResultsClick},
         // A report needs a task to list.
         {"&Reports", "&Task report…", "Imprimeix_Task", kTasks, &THostWindow::TaskReportClick},
         {"&Reports", "&Competition report…", "Imprimeix_Task", kTasks,
@@ -395,4 +402,42 @@ void THostWindow::EditCompetitionClick() {
         QMessageBox::information(this, kTitle, QString::fromUtf8(message.Text()));
     // The competition's name may have changed.
     OpenCompetition(competition_);
+}
+
+void THostWindow::PilotsClick() {
+    TPilotsDialog dialog(competition_, this);
+    QString error;
+    if (!dialog.Load(error)) {
+        ShowHostMessage(this, "Cannot read the pilots of " + competition_ + ": " + error);
+        return;
+    }
+    dialog.exec();
+}
+
+void THostWindow::CourseClick() {
+    int task_key = 0;
+    if (!PickTask("Course of a task", task_key)) return;
+    TCourseDialog dialog(competition_, task_key, this);
+    QString error;
+    if (!dialog.Load(error)) {
+        if (!error.isEmpty())
+            ShowHostMessage(
+                this, "Cannot read the course of task " + QString::number(task_key) + ": " + error);
+        return;
+    }
+    // The task list shows the new distance.
+    if (dialog.exec() == QDialog::Accepted) OpenCompetition(competition_);
+}
+
+void THostWindow::ResultsClick() {
+    int task_key = 0;
+    if (!PickTask("Results of a task", task_key)) return;
+    TResultsDialog dialog(competition_, task_key, this);
+    QString error;
+    if (!dialog.Load(error)) {
+        ShowHostMessage(
+            this, "Cannot read the results of task " + QString::number(task_key) + ": " + error);
+        return;
+    }
+    dialog.exec();
 }

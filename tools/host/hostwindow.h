@@ -83,6 +83,11 @@ private:
     // wizard in edit mode on the open file.
     void NewCompetitionClick();
     void EditCompetitionClick();
+    // Competition → Pilots…, Task → Course…, Results… and Tracklogs…: the
+    // editing dialogs (each writes the file only on its Save).
+    void PilotsClick();
+    void CourseClick();
+    void ResultsClick();
     void ScoreClick();
     void TaskReportClick();
     void CompetitionReportClick();

@@ -24,6 +24,7 @@
 #include "db/backend.h"
 #include "db/coursestore.h"
 #include "db/filecheck.h"
+#include "db/trackresults.h"
 #include "tools/ventalo/commands.h"
 
 namespace {
@@ -37,14 +38,7 @@ struct TUsageError {
 [[noreturn]] void Refuse(const std::string& text) { throw Exception(text.c_str()); }
 
 std::unique_ptr<TConnectionBackend> OpenCompetition(const std::string& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::status(file, ec)))
-        Refuse(file + " is not a competition file (no regular file of that name)");
-    TFileKind kind = CompetitionFileKind(DString(file.c_str()));
-    if (kind != TFileKind::kSqlite) Refuse(FileKindMessage(kind, DString(file.c_str())).Text());
-    std::unique_ptr<TConnectionBackend> db = OpenSqliteBackend(DString(file.c_str()));
-    if (db->IsReadOnly()) Refuse(file + " can only be read: nothing was written");
-    return db;
+    return OpenCompetitionForWriting(file);
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -359,9 +353,12 @@ int Guarded(int (*run)(const TArgs&), const TArgs& args, const char* usage) {
 int Upgrade(const TArgs& args) {
     if (args.empty()) throw TUsageError{"upgrade needs FILE"};
     std::optional<int> offset;
+    std::optional<double> tolerance;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--utc-offset" && i + 1 < args.size())
             offset = ParseOffset(args[++i]);
+        else if (args[i] == "--tolerance" && i + 1 < args.size())
+            tolerance = ParseNumber(args[++i], "tolerance");
         else
             throw TUsageError{"unknown option " + args[i]};
     }
@@ -369,10 +366,12 @@ int Upgrade(const TArgs& args) {
     TTransactionOf<TConnectionBackend> writing(*db);
     std::vector<std::string> added = UpgradeCourseColumns(*db);
     if (offset) WriteUtcOffset(*db, *offset);
+    if (tolerance) WriteCylinderTolerance(*db, *tolerance);
     writing.Commit();
     if (added.empty()) std::printf("%s has every course column already\n", args[0].c_str());
     for (const std::string& a : added) std::printf("added %s\n", a.c_str());
     if (offset) std::printf("UTC offset %s\n", OffsetText(*offset).c_str());
+    if (tolerance) std::printf("Cylinder tolerance %g %%\n", *tolerance);
     return 0;
 }
 
@@ -400,7 +399,7 @@ int Waypoints(const TArgs& args) {
 }  // namespace
 
 int RunUpgrade(const TArgs& args) {
-    return Guarded(Upgrade, args, "upgrade FILE [--utc-offset +HH:MM]");
+    return Guarded(Upgrade, args, "upgrade FILE [--utc-offset +HH:MM] [--tolerance PERCENT]");
 }
 int RunTask(const TArgs& args) {
     return Guarded(Task, args,

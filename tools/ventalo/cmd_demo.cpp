@@ -1,4 +1,5 @@
-// ventalo demo FILE: writes a demo competition.
+// ventalo demo FILE [--tracks DIR]: writes a demo competition (and its
+// pilots' tracklogs).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,12 @@ int RunDemo(const TArgs& args) {
                                   [&](const auto& c) { return arg == c.name; });
         if (arg == "--force") {
             force = true;
+        } else if (arg == "--tracks") {
+            if (!has_value || args[i + 1].empty()) {
+                std::fprintf(stderr, "ventalo demo: --tracks takes a folder\n");
+                return 2;
+            }
+            options.tracks = args[++i];
         } else if (count != std::end(kCounts)) {
             if (!has_value || !ReadCount(args[i + 1], count->low, count->high, value)) {
                 std::fprintf(stderr, "ventalo demo: %s takes a whole number from %d to %d\n",
@@ -69,6 +76,10 @@ int RunDemo(const TArgs& args) {
         std::printf(
             "Wrote the demo competition %s: %d pilots from %d nations, %d tasks, %d results.\n",
             file.c_str(), summary.pilots, summary.nations, summary.tasks, summary.results);
+        if (!options.tracks.empty()) {
+            std::printf("Wrote the tracklogs under %s/task-KEY/, one NUMBER.igc per pilot.\n",
+                        options.tracks.c_str());
+        }
         return 0;
     } catch (const Exception& e) {
         std::fprintf(stderr, "ventalo demo: %s\n", e.Message().Text());

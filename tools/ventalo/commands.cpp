@@ -8,16 +8,19 @@ int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
 int RunReport(const TArgs& args);
 int RunPublish(const TArgs& args);
-int RunPilots(const TArgs& args);
-int RunResult(const TArgs& args);
 int RunUpgrade(const TArgs& args);
 int RunTask(const TArgs& args);
 int RunWaypoints(const TArgs& args);
+int RunPilots(const TArgs& args);
+int RunResult(const TArgs& args);
+int RunTracks(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
-        {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N]",
-         "Writes a demo competition (about 90 pilots, five tasks) to FILE.", RunDemo},
+        {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N] [--tracks DIR]",
+         "Writes a demo competition (about 90 pilots, five tasks) to FILE, and with --tracks "
+         "its pilots' IGC tracklogs into DIR.",
+         RunDemo},
         {"score", "FILE TASK [--formula ID] [--json]",
          "Scores a task with the competition's formula (or ID) and stores the points.", RunScore},
         {"report",
@@ -38,22 +41,11 @@ const std::vector<TCommand>& Commands() {
          "      write is replaced only with --force. --pdf also writes a PDF beside\n"
          "      every page (no display needed).",
          RunPublish},
-        {"pilots", "import FILE PILOTS.csv | export FILE OUT.csv",
-         "import: puts a registration list (CSV, comma or semicolon, UTF-8) into FILE:\n"
-         "      new pilots are added, a number FILE holds already updates that pilot, and\n"
-         "      every pilot gets a result row in every task; a list with a bad row is\n"
-         "      refused whole. export: writes FILE's pilots as such a list to OUT.csv.",
-         RunPilots},
-        {"result",
-         "FILE TASK PILOT [--status ABS|DNF|LO|GOAL] [--distance KM] [--start HH:MM:SS]\n"
-         "        [--es HH:MM:SS] [--penalty POINTS] [--comment TEXT]",
-         "Enters the result of pilot number PILOT in task TASK by hand (no tracklog, a\n"
-         "      protest, a penalty); what is not given stays. Times are the task day's\n"
-         "      local times; a pilot in goal flew the task's distance.",
-         RunResult},
-        {"upgrade", "FILE [--utc-offset +HH:MM]",
+        {"upgrade", "FILE [--utc-offset +HH:MM] [--tolerance PERCENT]",
          "Adds the course columns a competition file lacks (one transaction) and says\n"
-         "      which; --utc-offset sets the competition's local time minus UTC.",
+         "      which; --utc-offset sets the competition's local time minus UTC,\n"
+         "      --tolerance the share of a cylinder's radius within which a tracklog\n"
+         "      makes it (default 0.1 %).",
          RunUpgrade},
         {"task",
          "import FILE TASKFILE [--task KEY] [--date YYYY-MM-DD] [--name TEXT] [--utc-offset "
@@ -70,10 +62,31 @@ const std::vector<TCommand>& Commands() {
          "      is the take-off, the last goal). Times are the task day's local times.\n"
          "      Prints the task's key, optimised legs and length.",
          RunTask},
+        {"tracks", "FILE TASK PATH... [--pilot NUMBER=IGCFILE]... [--json]",
+         "Checks the task's IGC tracklogs (files, or folders of them) against its course\n"
+         "      and writes each pilot's status, distance, times, turnpoints, leading\n"
+         "      coefficient and landing (one transaction, once all are checked). Files\n"
+         "      are matched by pilot number or CIVL ID in their name, else by the pilot\n"
+         "      named in them; --pilot gives a file to a pilot. Prints a line per pilot\n"
+         "      and the files left out; then score the task with ventalo score.",
+         RunTracks},
         {"waypoints", "import FILE WAYPOINTS",
          "Adds the turnpoints of a SeeYou .cup or GPX file (a known name is moved to\n"
          "      the file's position and the tasks using it measured again).",
          RunWaypoints},
+        {"pilots", "import FILE PILOTS.csv | export FILE OUT.csv",
+         "import: puts a registration list (CSV, comma or semicolon, UTF-8) into FILE:\n"
+         "      new pilots are added, a number FILE holds already updates that pilot, and\n"
+         "      every pilot gets a result row in every task; a list with a bad row is\n"
+         "      refused whole. export: writes FILE's pilots as such a list to OUT.csv.",
+         RunPilots},
+        {"result",
+         "FILE TASK PILOT [--status ABS|DNF|LO|GOAL] [--distance KM] [--start HH:MM:SS]\n"
+         "        [--es HH:MM:SS] [--penalty POINTS] [--comment TEXT]",
+         "Enters the result of pilot number PILOT in task TASK by hand (no tracklog, a\n"
+         "      protest, a penalty); what is not given stays. Times are the task day's\n"
+         "      local times; a pilot in goal flew the task's distance.",
+         RunResult},
     };
     return commands;
 }

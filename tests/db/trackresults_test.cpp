@@ -1,0 +1,211 @@
+#include "db/trackresults.h"
+
+#include <gtest/gtest.h>
+
+#include "base/exception.h"
+#include "course/geodesy.h"
+#include "db/db_support.h"
+
+namespace {
+
+using course::LatLon;
+using course::Role;
+using db_testing::CopyTemplate;
+using testing_support::ReadFile;
+using testing_support::Sql;
+using tracks::FlightResult;
+using tracks::FlightStatus;
+
+constexpr LatLon kTakeoff{46.2, 7.9};
+constexpr double kDay = 45'474;  // 2024-07-01
+
+course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
+    course::TaskTurnpoint turnpoint;
+    turnpoint.turnpoint.name = name;
+    turnpoint.turnpoint.position = centre;
+    turnpoint.radius = radius;
+    turnpoint.role = role;
+    return turnpoint;
+}
+
+class TrackResultsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Sql(file_,
+            "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber, pilIDGlobal) "
+            "VALUES (1, 'Ana', 'Pérez', 12, '10234'), (2, 'Ben', 'Roth', 3, NULL), "
+            "(3, 'Cy', 'Ode', 7, 'CIVL 555')");
+        db_ = OpenSqliteBackend(DString(file_.c_str()));
+        TTaskWrite write;
+        write.date = kDay;
+        write.name = "Day 1";
+        write.course.turnpoints = {
+            Cylinder("TO", kTakeoff, 0, Role::Takeoff),
+            Cylinder("SSS", kTakeoff, 2000, Role::StartOfSpeedSection),
+            Cylinder("TP1", course::Destination(kTakeoff, 0, 20'000), 1000, Role::Turnpoint),
+            Cylinder("GOAL", course::Destination(kTakeoff, 90, 20'000), 400, Role::Goal)};
+        write.course.startDirection = course::StartDirection::Exit;
+        write.course.startGates = {12 * 3600};
+        write.course.utcOffsetMinutes = 120;
+        task_ = WriteStoredTask(*db_, write).key;
+        // Pilot 3 has no result row in the task.
+        Sql(file_, "DELETE FROM tblResult WHERE pilPk = 3");
+    }
+
+    testing_support::TempDir dir_;
+    std::string file_ = CopyTemplate(dir_, "c.mdb");
+    std::unique_ptr<TConnectionBackend> db_;
+    int task_ = 0;
+};
+
+TEST_F(TrackResultsTest, ReadsTheCourseThePilotsAndTheTolerance) {
+    TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    EXPECT_EQ(task.task.course.turnpoints.size(), 4u);
+    EXPECT_DOUBLE_EQ(task.tolerance, 0.001);  // none set: 0.1 %
+    ASSERT_EQ(task.pilots.size(), 3u);
+    EXPECT_EQ(task.pilots[0].number, 3);  // by number
+    EXPECT_EQ(task.pilots[1].civlId, "CIVL 555");
+    EXPECT_EQ(task.pilots[2].firstName + " " + task.pilots[2].lastName, "Ana Pérez");
+    EXPECT_EQ(task.pilots[2].civlId, "10234");
+
+    WriteCylinderTolerance(*db_, 0.5);
+    EXPECT_DOUBLE_EQ(ReadTrackTask(*db_, task_, file_).tolerance, 0.005);
+}
+
+TEST_F(TrackResultsTest, RefusesWhatCannotBeChecked) {
+    const auto message = [&](int key) {
+        try {
+            ReadTrackTask(*db_, key, file_);
+        } catch (const Exception& e) {
+            return std::string(e.Message().Text());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message(99), "The competition file has no task 99");
+    Sql(file_, "UPDATE tblCompetition SET comCylinderTolerance = 12");
+    EXPECT_EQ(message(task_),
+              "The competition's cylinder tolerance (12 %) must lie between 0 and "
+              "10 %");
+    Sql(file_,
+        "UPDATE tblCompetition SET comCylinderTolerance = NULL; UPDATE tblTaskTurnpoint SET "
+        "ttpRole = 'TP' WHERE ttpNr = 4");
+    EXPECT_EQ(message(task_),
+              "The course of task 1 cannot be flown: the course has no goal (its last turnpoint)");
+    Sql(file_, "ALTER TABLE tblTask DROP COLUMN tasDeadline");
+    db_ = OpenSqliteBackend(DString(file_.c_str()));
+    EXPECT_NE(message(task_).find("run ventalo upgrade " + file_), std::string::npos);
+}
+
+// A pilot in goal, one landed out in the southern and western hemisphere,
+// and one who never left take-off.
+std::vector<TTrackResult> ThreeFlights() {
+    TTrackResult goal;
+    goal.pilot = 1;
+    goal.flight.status = FlightStatus::Goal;
+    goal.flight.distance = 41.5;
+    goal.flight.turnpointsReached = 3;
+    goal.flight.startCrossing = tracks::Crossing{12 * 3600 + 125, kTakeoff};
+    goal.flight.startTime = 12 * 3600;
+    goal.flight.endOfSpeedSection = tracks::Crossing{14 * 3600 + 30.5, kTakeoff};
+    goal.flight.landing = LatLon{46.25, 7.5};
+    goal.leadingCoefficient = 1.75;
+
+    TTrackResult landed;
+    landed.pilot = 3;
+    landed.flight.status = FlightStatus::LandedOut;
+    landed.flight.distance = 12.25;
+    landed.flight.turnpointsReached = 1;
+    landed.flight.startTime = 12 * 3600 + 900;
+    landed.flight.landing = LatLon{-33.5125, -70.755};
+    landed.leadingCoefficient = 3.5;
+
+    TTrackResult stayed;
+    stayed.pilot = 2;
+    stayed.flight.landing = kTakeoff;
+    return {goal, landed, stayed};
+}
+
+TEST_F(TrackResultsTest, WritesEachFlightIntoItsResultRow) {
+    const TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    const course::Route route = course::OptimisedRoute(task.task.course);
+    Sql(file_, "UPDATE tblResult SET resComment = 'kept', resPenaltyValue = 5 WHERE pilPk = 1");
+    WriteTrackResults(*db_, task, route, ThreeFlights());
+
+    const auto row = [&](int pilot, const char* columns) {
+        return Sql(file_, std::string("SELECT ") + columns + " FROM tblResult WHERE tasPk = " +
+                              std::to_string(task_) + " AND pilPk = " + std::to_string(pilot));
+    };
+    // Times are date-times of the task's day; resTime the time from the
+    // gate; resSpeed km/h over the speed section.
+    EXPECT_EQ(row(1,
+                  "resStatus || ' ' || resDistance || ' ' || resDistanceReal || ' ' || "
+                  "resTurnpointsReached || ' ' || resReachedES || ' ' || resLeadingCoeff"),
+              "GOAL 41.5 41.5 3 1 1.75");
+    EXPECT_NEAR(std::stod(row(1, "resSSTime")), kDay + 0.5, 1e-9);
+    EXPECT_NEAR(std::stod(row(1, "resESTime")), kDay + (14 * 3600 + 30.5) / 86400, 1e-9);
+    EXPECT_NEAR(std::stod(row(1, "resTime")), 7230.5 / 86400, 1e-12);
+    EXPECT_NEAR(std::stod(row(1, "resSpeed")), route.speedSectionDistance / 1000 / (7230.5 / 3600),
+                1e-9);
+    EXPECT_EQ(row(1, "resComment || ' ' || resPenaltyValue"), "kept 5.0");
+
+    // A row made for the pilot who had none; the landing in degrees,
+    // minutes and seconds of the hemisphere its letters name.
+    EXPECT_EQ(row(3, "resStatus || ' ' || resReachedES || ' ' || resESTime || ' ' || resTime"),
+              "LO 0 0.0 0.0");
+    EXPECT_EQ(row(3,
+                  "resPositionLatitudeDecimal || ' ' || resPositionLatitudeDirection || ' ' || "
+                  "resPositionLatitudeDegree || ' ' || resPositionLatitudeMinute || ' ' || "
+                  "round(resPositionLatitudeSecond, 6)"),
+              "-33.5125 S 33.0 30.0 45.0");
+    EXPECT_EQ(row(3,
+                  "resPositionLongitudeDirection || ' ' || resPositionLongitudeDegree || ' ' || "
+                  "resPositionLongitudeMinute || ' ' || round(resPositionLongitudeSecond, 6) || "
+                  "' ' || resPositionMapZone"),
+              "W 70.0 45.0 18.0 19");
+    EXPECT_NEAR(std::stod(row(3, "resPositionNorthings")), 6'291'000, 2000);
+
+    EXPECT_EQ(row(2,
+                  "resStatus || ' ' || resDistance || ' ' || resSSTime || ' ' || "
+                  "ifnull(resLeadingCoeff, 'none')"),
+              "DNF 0.0 0.0 none");
+    EXPECT_EQ(Sql(file_, "SELECT tasNeedsComputing FROM tblTask"), "1");
+}
+
+TEST_F(TrackResultsTest, PilotsWithoutATrackKeepTheirRows) {
+    Sql(file_, "UPDATE tblResult SET resStatus = 'ABS', resDistance = 3 WHERE pilPk = 2");
+    const std::string before = Sql(file_,
+                                   "SELECT quote(resStatus) || quote(resDistance) || "
+                                   "quote(resLeadingCoeff) FROM tblResult WHERE pilPk = 2");
+    std::vector<TTrackResult> flights = ThreeFlights();
+    flights.pop_back();
+    WriteTrackResults(*db_, ReadTrackTask(*db_, task_, file_), course::Route{}, flights);
+    EXPECT_EQ(Sql(file_,
+                  "SELECT quote(resStatus) || quote(resDistance) || quote(resLeadingCoeff) "
+                  "FROM tblResult WHERE pilPk = 2"),
+              before);
+}
+
+TEST_F(TrackResultsTest, AFailedWriteLeavesTheFileAsItWas) {
+    const TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    db_.reset();
+    // The third flight's row (a DNF) cannot be written.
+    testing_support::AddCheckConstraint(file_, "tblResult", "length(resStatus) IS NOT 3");
+    const std::string before = ReadFile(file_);
+    db_ = OpenSqliteBackend(DString(file_.c_str()));
+    EXPECT_THROW(WriteTrackResults(*db_, task, course::Route{}, ThreeFlights()), Exception);
+    db_.reset();
+    EXPECT_TRUE(ReadFile(file_) == before);
+}
+
+TEST_F(TrackResultsTest, AFileWithoutLeadingCoefficientsTakesTheRest) {
+    const TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    db_.reset();
+    Sql(file_,
+        "DROP VIEW IF EXISTS rptPilotCompetitionResultPerTask; "
+        "ALTER TABLE tblResult DROP COLUMN resLeadingCoeff");
+    db_ = OpenSqliteBackend(DString(file_.c_str()));
+    WriteTrackResults(*db_, task, course::Route{}, ThreeFlights());
+    EXPECT_EQ(Sql(file_, "SELECT resStatus FROM tblResult WHERE pilPk = 1"), "GOAL");
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// ventalo tracks on real files: simulated tracklogs of a task matched to the
+// pilots, checked and written, then scored.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "course/geodesy.h"
+#include "db/backend.h"
+#include "db/coursestore.h"
+#include "demo/flightsim.h"
+#include "support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using course::LatLon;
+using course::Role;
+using testing_support::ReadFile;
+using testing_support::Sql;
+
+constexpr double kDay = 45'474;  // 2024-07-01
+const std::chrono::year_month_day kTaskDay =
+    std::chrono::year{2024} / std::chrono::month{7} / std::chrono::day{1};
+constexpr LatLon kTakeoff{46.3, 7.6};
+
+constexpr double Clock(int hours, int minutes) { return hours * 3600 + minutes * 60; }
+
+course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
+    course::TaskTurnpoint turnpoint;
+    turnpoint.turnpoint.name = name;
+    turnpoint.turnpoint.position = centre;
+    turnpoint.turnpoint.altitude = 1500;
+    turnpoint.radius = radius;
+    turnpoint.role = role;
+    return turnpoint;
+}
+
+LatLon Away(double azimuth, double km) { return course::Destination(kTakeoff, azimuth, km * 1000); }
+
+// A 60 km race at UTC+2, gates every 20 minutes from 12:00.
+course::Course Race() {
+    course::Course c;
+    c.turnpoints = {Cylinder("TO", kTakeoff, 0, Role::Takeoff),
+                    Cylinder("SSS", kTakeoff, 3000, Role::StartOfSpeedSection),
+                    Cylinder("TP1", Away(40, 18), 1000, Role::Turnpoint),
+                    Cylinder("TP2", Away(110, 25), 2000, Role::Turnpoint),
+                    Cylinder("ESS", Away(170, 12), 2000, Role::EndOfSpeedSection),
+                    Cylinder("GOAL", Away(170, 12), 400, Role::Goal)};
+    c.startDirection = course::StartDirection::Exit;
+    c.startGates = course::GatesEvery(static_cast<int>(Clock(12, 0)), 3, 20 * 60);
+    c.deadline = static_cast<int>(Clock(18, 0));
+    c.utcOffsetMinutes = 120;
+    return c;
+}
+
+class TracksCommandTest : public testing::Test {
+protected:
+    TracksCommandTest() : env_("VENTALO_HOME", dir_.Path().string()) {}
+
+    void SetUp() override {
+        fs::copy_file(VENTALO_BUILD_DIR "/Data/Templates/Template.mdb", file_);
+        Sql(file_,
+            "UPDATE tblCompetition SET comUTCOffset = 120, comFormulaID = 1; "
+            "INSERT INTO tblFormulaCompetition (forPk, forParameter) VALUES (1, "
+            "'10;70;30;2.5;1;2002;1'); "
+            "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber, pilIDGlobal) "
+            "VALUES (1, 'Ana', 'Pérez', 42, '10234'), (2, 'Ben', 'Roth', 12, NULL), "
+            "(3, 'Cy', 'Ode', 15, 'CIVL 777'), (4, 'Dan', 'Ek', 7, NULL), "
+            "(5, 'Eva', 'Lind', 50, NULL), (6, 'Fay', 'Nox', 60, NULL)");
+        auto db = OpenSqliteBackend(DString(file_.c_str()));
+        TTaskWrite write;
+        write.date = kDay;
+        write.name = "Day 1";
+        write.course = Race();
+        ASSERT_EQ(WriteStoredTask(*db, write).key, 1);
+        Sql(file_, "UPDATE tblResult SET resStatus = 'ABS', resDistance = 3 WHERE pilPk = 4");
+        fs::create_directory(tracks_);
+    }
+
+    // Writes a simulated flight as `name` in the tracks folder.
+    demo::SimulatedFlight Fly(const std::string& name, const std::string& pilot,
+                              const demo::FlightPlan& plan) {
+        const course::Course c = Race();
+        std::ofstream out(tracks_ / name, std::ios::binary);
+        return demo::WriteSimulatedFlight(out, c, course::OptimisedRoute(c), kTaskDay,
+                                          {pilot, "Glider", ""}, plan);
+    }
+
+    demo::FlightPlan Plan(double start) {
+        demo::FlightPlan plan;
+        plan.takeoff = Clock(11, 20);
+        plan.start = start;
+        plan.interval = 2;
+        return plan;
+    }
+
+    testing_support::CommandRun Run(const std::string& args) {
+        return testing_support::RunCommand(
+            "timeout -s KILL 120 " VENTALO_BUILD_DIR "/ventalo " + args, dir_.File("err.txt"));
+    }
+    std::string Q(const std::string& sql) { return Sql(file_, sql); }
+    double Number(const std::string& sql) { return std::stod(Q(sql)); }
+
+    testing_support::TempDir dir_;
+    testing_support::ScopedEnv env_;
+    std::string file_ = dir_.File("c.mdb");
+    fs::path tracks_ = dir_.Path() / "tracks";
+};
+
+TEST_F(TracksCommandTest, ChecksMatchesWritesAndTheTaskScores) {
+    // By the name in the file, by number, by CIVL ID; one never leaves
+    // take-off; one damaged, one nobody's.
+    const demo::SimulatedFlight ana = Fly("flight-a.igc", "PEREZ Ana", Plan(Clock(12, 3)));
+    demo::FlightPlan landing = Plan(Clock(12, 5));
+    landing.landAt = 31'000;
+    const demo::SimulatedFlight ben = Fly("012.igc", "Ben", landing);
+    const demo::SimulatedFlight cy = Fly("civl777.igc", "", Plan(Clock(12, 47)));
+    demo::FlightPlan stays = Plan(Clock(12, 0));
+    stays.staysOnTakeoff = true;
+    Fly("50.igc", "Eva Lind", stays);
+    testing_support::WriteFile((tracks_ / "060.igc").string(),
+                               "AXXX\r\nHFDTEDATE:010724,01\r\nB1000004618000N00736000EA\r\n");
+    Fly("nobody.igc", "Zed Zero", Plan(Clock(12, 0)));
+    const std::string before =
+        Q("SELECT quote(resStatus) || quote(resDistance) FROM tblResult "
+          "WHERE pilPk IN (4, 6) ORDER BY pilPk");
+
+    const auto run = Run("tracks " + file_ + " 1 " + tracks_.string());
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Task 1 (Day 1): 4 tracks checked"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("nobody.igc: fits no pilot"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("060.igc, line 3: truncated fix"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("never left take-off"), std::string::npos) << run.out;
+
+    const double task = Number("SELECT tasDistance FROM tblTask");
+    // Goal: the task distance, arrival as the simulator flew it.
+    EXPECT_EQ(Q("SELECT resStatus || ' ' || resReachedES FROM tblResult WHERE pilPk = 1"),
+              "GOAL 1");
+    EXPECT_NEAR(Number("SELECT resDistance FROM tblResult WHERE pilPk = 1"), task, 1e-9);
+    EXPECT_NEAR(Number("SELECT resESTime FROM tblResult WHERE pilPk = 1"),
+                kDay + *ana.endOfSpeedSection / 86'400, 0.05 / 86'400);
+    // Landed out: the distance the simulator meant, to the metre.
+    EXPECT_EQ(Q("SELECT resStatus FROM tblResult WHERE pilPk = 2"), "LO");
+    EXPECT_NEAR(Number("SELECT resDistance FROM tblResult WHERE pilPk = 2"), ben.distance / 1000,
+                0.001);
+    // A late starter's race counts from his gate, 12:40.
+    ASSERT_TRUE(cy.goal);
+    EXPECT_NEAR(Number("SELECT resSSTime FROM tblResult WHERE pilPk = 3"),
+                kDay + Clock(12, 40) / 86'400, 1e-9);
+    EXPECT_NEAR(Number("SELECT resTime FROM tblResult WHERE pilPk = 3"),
+                (*cy.endOfSpeedSection - Clock(12, 40)) / 86'400, 0.05 / 86'400);
+    EXPECT_EQ(Q("SELECT resStatus FROM tblResult WHERE pilPk = 5"), "DNF");
+    // The first starter, in goal, leads; the one who landed has more.
+    const double leader = Number("SELECT resLeadingCoeff FROM tblResult WHERE pilPk = 1");
+    EXPECT_GT(leader, 0);
+    EXPECT_GT(Number("SELECT resLeadingCoeff FROM tblResult WHERE pilPk = 2"), leader);
+    // Pilots without a checked track keep their rows.
+    EXPECT_EQ(Q("SELECT quote(resStatus) || quote(resDistance) FROM tblResult WHERE pilPk IN "
+                "(4, 6) ORDER BY pilPk"),
+              before);
+
+    const auto score = Run("score " + file_ + " 1");
+    ASSERT_EQ(score.status, 0) << score.err;
+    EXPECT_GT(Number("SELECT resScore FROM tblResult WHERE pilPk = 1"),
+              Number("SELECT resScore FROM tblResult WHERE pilPk = 2"));
+    // The leader's leading points (departure and leading columns together)
+    // are the most and all there are.
+    const auto leading = [&](int pilot) {
+        return Number("SELECT resDepartureScore + resLeadingScore FROM tblResult WHERE pilPk = " +
+                      std::to_string(pilot));
+    };
+    EXPECT_GT(leading(1), 0);
+    EXPECT_GT(leading(1), leading(2));
+    EXPECT_GT(leading(1), leading(3));
+}
+
+TEST_F(TracksCommandTest, JsonListsEveryPilotAndEveryFileLeftOut) {
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    Fly("x.igc", "Nobody", Plan(Clock(12, 3)));
+    const auto run = Run("tracks " + file_ + " 1 " + tracks_.string() + " --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    const QJsonObject top = doc.object();
+    EXPECT_EQ(top["written"].toInt(), 1);
+    const QJsonObject pilot = top["pilots"].toArray().at(0).toObject();
+    EXPECT_EQ(pilot["number"].toInt(), 12);
+    EXPECT_EQ(pilot["matchedBy"].toString(), "number");
+    EXPECT_EQ(pilot["status"].toString(), "GOAL");
+    EXPECT_EQ(pilot["start"].toString(), "12:00:00");
+    EXPECT_GT(pilot["leading"].toDouble(), 0);
+    EXPECT_TRUE(
+        top["leftOut"].toArray().at(0).toObject()["reason"].toString().contains("fits no pilot"));
+}
+
+TEST_F(TracksCommandTest, TwoTracksForOnePilotStopTheRunUntilOneIsGiven) {
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    Fly("ben.igc", "Ben Roth", Plan(Clock(12, 23)));
+    const std::string before = ReadFile(file_);
+    const auto refused = Run("tracks " + file_ + " 1 " + tracks_.string());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("pilot 12 (Ben Roth) has 2 tracks"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(ReadFile(file_) == before);
+
+    const auto given = Run("tracks " + file_ + " 1 --pilot 12=" + (tracks_ / "ben.igc").string());
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_NEAR(Number("SELECT resSSTime FROM tblResult WHERE pilPk = 2"),
+                kDay + Clock(12, 20) / 86'400, 1e-9);
+}
+
+TEST_F(TracksCommandTest, BadArgumentsAndFilesAreRefusedWithNothingWritten) {
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    const std::string before = ReadFile(file_);
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"tracks " + file_, 2, "give the competition file and the task"},
+             Case{"tracks " + file_ + " 1", 2, "give the tracklogs to check"},
+             Case{"tracks " + file_ + " 9 " + tracks_.string(), 1,
+                  "The competition file has no task 9"},
+             Case{"tracks " + file_ + " 1 " + dir_.File("none"), 1, "no file or folder"},
+             Case{"tracks " + file_ + " 1 --pilot 99=" + (tracks_ / "012.igc").string(), 1,
+                  "no pilot number 99"},
+             Case{"tracks " + file_ + " 1 --pilot 12", 2, "--pilot needs NUMBER=IGCFILE"},
+             Case{"tracks " + dir_.File("missing.mdb") + " 1 " + tracks_.string(), 1,
+                  "is not a competition file"},
+         }) {
+        const auto run = Run(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
+    }
+    EXPECT_TRUE(ReadFile(file_) == before);
+}
+
+// Ctrl-C while a track is being read: the run stops and writes nothing.
+TEST_F(TracksCommandTest, InterruptedRunWritesNothing) {
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    const std::string fifo = dir_.File("slow.igc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string before = ReadFile(file_);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(VENTALO_BUILD_DIR "/ventalo", "ventalo", "tracks", file_.c_str(), "1",
+              tracks_.c_str(), "--pilot", ("42=" + fifo).c_str(), nullptr);
+        _exit(127);
+    }
+    // Opening the pipe waits until the tool reads it: the check has begun.
+    const int pipe = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    kill(child, SIGINT);
+    const std::string text = ReadFile((tracks_ / "012.igc").string());
+    EXPECT_EQ(write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(pipe);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(ReadFile(file_) == before);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Reading IGC flight recorder files.
+//
+// The reader takes what the flight check needs and nothing else: the fixes
+// (B records, with the LAD and LOD position digits their I record declares),
+// the date (HFDTE, as "HFDTEDDMMYY" or "HFDTEDATE:DDMMYY,NN") and the pilot,
+// glider type and competition number of the H records. A, C, D, E, F, J, K,
+// L and G records and records of letters it does not know are skipped; the
+// security record is not checked. Lines end in CR LF or LF.
+//
+// A damaged file (a truncated fix, a digit that is not one, a value out of
+// range, fixes out of time order, binary data, a line of more than 4,096
+// characters, no fix at all) throws TrackError naming the file and the line.
+// A fix at the same second as the one before it is dropped; a time of day
+// that falls back by 12 hours or more is read as the flight passing midnight
+// UTC. Nothing in the file sizes a buffer or names a path: memory grows with
+// the fixes read, a few bytes per fix, and the file is read once.
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <string>
+
+#include "tracks/track.h"
+
+namespace tracks {
+
+// Reads a whole IGC text from `in`. `name` is how messages name the file.
+// Throws TrackError.
+Track ReadIgc(std::istream& in, const std::string& name);
+
+// Opens and reads the file at `path`; messages name it as `path` is written.
+// Throws TrackError, also when the file cannot be opened or read.
+Track ReadIgcFile(const std::filesystem::path& path);
+
+// The pilot the header of the file at `path` names (HFPLT), read no further
+// than the first fix; "" when it names none or cannot be read.
+std::string ReadIgcPilot(const std::filesystem::path& path);
+
+}  // namespace tracks
