@@ -24,6 +24,7 @@
 #include "tools/host/dialogsupport.h"
 #include "tools/host/pilotsdialog.h"
 #include "tools/host/resultsdialog.h"
+#include "tools/host/tracklogsdialog.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ const std::vector<THostWindow::THostAction>& THostWindow::Actions() {
         {"&Task", "&Score…", "Calcul_formula", true, &THostWindow::ScoreClick},
         {"&Task", "&Course…", "", true, &THostWindow::CourseClick},
         {"&Task", "&Results…", "", true, &THostWindow::ResultsClick},
+        {"&Task", "&Tracklogs…", "", true, &THostWindow::TracklogsClick},
         {"&Reports", "&Task report…", "Imprimeix_Task", true, &THostWindow::TaskReportClick},
         {"&Reports", "&Competition report…", "Imprimeix_Task", true,
          &THostWindow::CompetitionReportClick},
@@ -388,4 +390,22 @@ void THostWindow::ResultsClick() {
         return;
     }
     dialog.exec();
+}
+
+void THostWindow::TracklogsClick() {
+    int task_key = 0;
+    if (!PickTask("Tracklogs of a task", task_key)) return;
+    TTracklogsDialog dialog(competition_, task_key, this);
+    QString error;
+    if (!dialog.Load(error)) {
+        ShowHostMessage(
+            this, "Cannot check tracklogs for task " + QString::number(task_key) + ": " + error);
+        return;
+    }
+    if (dialog.exec() == QDialog::Accepted) {
+        statusBar()->showMessage(
+            QString("Wrote the tracklogs' results of task %1; score it with Task → Score…")
+                .arg(task_key),
+            10000);
+    }
 }
