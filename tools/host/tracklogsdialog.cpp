@@ -1,7 +1,6 @@
 #include "tools/host/tracklogsdialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -134,15 +133,7 @@ TTracklogsDialog::TTracklogsDialog(const QString& competition, int task_key, QWi
     status_ = new QLabel(this);
     status_->setObjectName("LabelTracklogs");
     layout->addWidget(status_);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    save_ = box->button(QDialogButtonBox::Save);
-    save_->setObjectName("ButtonSave");
-    box->button(QDialogButtonBox::Cancel)->setObjectName("ButtonCancel");
-    connect(box, &QDialogButtonBox::accepted, this, [this] {
-        if (Save()) accept();
-    });
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    save_ = AddSaveAndCancel(this, layout, [this] { return Save(); });
     Forget();
 }
 
