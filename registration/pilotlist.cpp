@@ -369,6 +369,22 @@ TPilotList ParsePilotList(std::string_view bytes, const std::vector<std::string>
     return list;
 }
 
+std::vector<std::string> PilotListCells(const TListPilot& pilot) {
+    return {
+        std::to_string(pilot.number),
+        pilot.firstName,
+        pilot.lastName,
+        SexText(pilot.sex),
+        pilot.nation,
+        pilot.region,
+        pilot.civlId,
+        pilot.glider,
+        pilot.manufacturer,
+        FaiClassText(pilot.faiClass),
+        pilot.sponsor,
+    };
+}
+
 std::string WritePilotList(const TPilotList& list,
                            const std::vector<std::string>& attribute_names) {
     std::string out = "\xEF\xBB\xBF";
@@ -380,19 +396,7 @@ std::string WritePilotList(const TPilotList& list,
     AppendCsvRecord(out, fields, ',');
     for (const TListPilot& pilot : list.pilots) {
         fields.clear();
-        const std::string values[kListColumnCount] = {
-            std::to_string(pilot.number),
-            pilot.firstName,
-            pilot.lastName,
-            SexText(pilot.sex),
-            pilot.nation,
-            pilot.region,
-            pilot.civlId,
-            pilot.glider,
-            pilot.manufacturer,
-            FaiClassText(pilot.faiClass),
-            pilot.sponsor,
-        };
+        const std::vector<std::string> values = PilotListCells(pilot);
         for (int c = 0; c < kListColumnCount; ++c) {
             if (list.has[c]) fields.push_back(values[c]);
         }

@@ -88,6 +88,10 @@ TPilotList ParsePilotList(std::string_view bytes, const std::vector<std::string>
 // attribute columns headed by attribute_names. ParsePilotList reads it back.
 std::string WritePilotList(const TPilotList& list, const std::vector<std::string>& attribute_names);
 
+// The pilot's values of the list's own columns as a list writes them, in
+// TListColumn order.
+std::vector<std::string> PilotListCells(const TListPilot& pilot);
+
 // FAI class and sex as written in a list.
 const char* FaiClassText(int fai_class);  // "1", "2", "3"; "" for 0
 const char* SexText(int sex);             // "F", "M"; "" when unknown

@@ -12,19 +12,7 @@ namespace {
 // (empty where the pilot has no value or the list lacks the column).
 std::vector<std::string> CellsOf(const TListPilot& pilot, const TPilotList& list,
                                  size_t attribute_count) {
-    std::vector<std::string> cells = {
-        std::to_string(pilot.number),
-        pilot.firstName,
-        pilot.lastName,
-        SexText(pilot.sex),
-        pilot.nation,
-        pilot.region,
-        pilot.civlId,
-        pilot.glider,
-        pilot.manufacturer,
-        FaiClassText(pilot.faiClass),
-        pilot.sponsor,
-    };
+    std::vector<std::string> cells = PilotListCells(pilot);
     for (int c = 0; c < kListColumnCount; ++c) {
         if (!list.has[c]) cells[static_cast<size_t>(c)].clear();
     }

@@ -1,7 +1,6 @@
 #include "tools/host/coursedialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -285,14 +284,7 @@ TCourseDialog::TCourseDialog(const QString& competition, int task_key, QWidget* 
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Save)->setObjectName("ButtonSave");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("ButtonCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (Save()) accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddSaveAndCancel(this, layout, [this] { return Save(); });
 }
 
 bool TCourseDialog::Load(QString& error) {

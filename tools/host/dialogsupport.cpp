@@ -1,7 +1,10 @@
 #include "tools/host/dialogsupport.h"
 
+#include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <exception>
 
@@ -47,6 +50,19 @@ QString ChooseFileToOpen(QWidget* parent, const QString& name, const QString& ti
 QString ChooseFileToSave(QWidget* parent, const QString& name, const QString& title,
                          const QString& filter, const QString& suggested) {
     return Choose(parent, name, title, filter, true, suggested);
+}
+
+QPushButton* AddSaveAndCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool()> save) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, dialog);
+    QPushButton* save_button = buttons->button(QDialogButtonBox::Save);
+    save_button->setObjectName("ButtonSave");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("ButtonCancel");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, save] {
+        if (save()) dialog->accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return save_button;
 }
 
 std::unique_ptr<TConnectionBackend> OpenCompetitionFile(const QString& path) {

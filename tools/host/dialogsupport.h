@@ -12,10 +12,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "db/backend.h"
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QTableWidget;
 class QWidget;
 
@@ -31,6 +35,11 @@ QString ChooseFileToOpen(QWidget* parent, const QString& name, const QString& ti
                          const QString& filter);
 QString ChooseFileToSave(QWidget* parent, const QString& name, const QString& title,
                          const QString& filter, const QString& suggested);
+
+// Save and Cancel (named "ButtonSave" and "ButtonCancel") at the end of
+// layout: Save closes the dialog accepted when save returns true, Cancel
+// closes it writing nothing. Returns the Save button.
+QPushButton* AddSaveAndCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool()> save);
 
 // A read-write connection to the competition file. Throws Exception.
 std::unique_ptr<TConnectionBackend> OpenCompetitionFile(const QString& path);

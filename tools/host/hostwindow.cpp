@@ -26,6 +26,7 @@
 #include "tools/host/dialogsupport.h"
 #include "tools/host/pilotsdialog.h"
 #include "tools/host/resultsdialog.h"
+#include "tools/host/tracklogsdialog.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ const std::vector<THostWindow::THostAction>& THostWindow::Actions() {
         {"&Task", "&Score…", "Calcul_formula", kCompetition, &THostWindow::ScoreClick},
         {"&Task", "&Course…", "", kTasks, &THostWindow::CourseClick},
         {"&Task", "&Results…", "", kTasks, &THostWindow::ResultsClick},
+        {"&Task", "&Tracklogs…", "", kTasks, &THostWindow::TracklogsClick},
         // A report needs a task to list.
         {"&Reports", "&Task report…", "Imprimeix_Task", kTasks, &THostWindow::TaskReportClick},
         {"&Reports", "&Competition report…", "Imprimeix_Task", kTasks,
@@ -440,4 +442,22 @@ void THostWindow::ResultsClick() {
         return;
     }
     dialog.exec();
+}
+
+void THostWindow::TracklogsClick() {
+    int task_key = 0;
+    if (!PickTask("Tracklogs of a task", task_key)) return;
+    TTracklogsDialog dialog(competition_, task_key, this);
+    QString error;
+    if (!dialog.Load(error)) {
+        ShowHostMessage(
+            this, "Cannot check tracklogs for task " + QString::number(task_key) + ": " + error);
+        return;
+    }
+    if (dialog.exec() == QDialog::Accepted) {
+        statusBar()->showMessage(
+            QString("Wrote the tracklogs' results of task %1; score it with Task → Score…")
+                .arg(task_key),
+            10000);
+    }
 }

@@ -88,6 +88,7 @@ private:
     void PilotsClick();
     void CourseClick();
     void ResultsClick();
+    void TracklogsClick();
     void ScoreClick();
     void TaskReportClick();
     void CompetitionReportClick();

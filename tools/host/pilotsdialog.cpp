@@ -1,6 +1,5 @@
 #include "tools/host/pilotsdialog.h"
 
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -76,14 +75,7 @@ TPilotsDialog::TPilotsDialog(const QString& competition, QWidget* parent)
     tools->addWidget(status_);
     layout->addLayout(tools);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Save)->setObjectName("ButtonSave");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("ButtonCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (Save()) accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddSaveAndCancel(this, layout, [this] { return Save(); });
 }
 
 bool TPilotsDialog::Load(QString& error) {

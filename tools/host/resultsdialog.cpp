@@ -1,7 +1,6 @@
 #include "tools/host/resultsdialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,14 +53,7 @@ TResultsDialog::TResultsDialog(const QString& competition, int task_key, QWidget
         status_->setText(QString("%1 results, %2 changed").arg(table_->rowCount()).arg(changed));
     });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Save)->setObjectName("ButtonSave");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("ButtonCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (Save()) accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddSaveAndCancel(this, layout, [this] { return Save(); });
 }
 
 bool TResultsDialog::Load(QString& error) {

@@ -1,13 +1,16 @@
 // Pictures of the host's editing dialogs on the demo competition: the
 // pilots, a task's course with its drawing, and a task's results.
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <stdexcept>
 
+#include "db/democompetition.h"
 #include "tools/host/coursedialog.h"
 #include "tools/host/pilotsdialog.h"
 #include "tools/host/resultsdialog.h"
+#include "tools/host/tracklogsdialog.h"
 #include "tools/screenshots/shots.h"
 
 namespace {
@@ -42,6 +45,22 @@ VENTALO_SHOT("host-results", [](const TShotContext& context) {
     TResultsDialog dialog(context.competition, 1, nullptr);
     Loaded(dialog);
     SaveShot(context, &dialog, "host-results");
+});
+
+// The demo's first task with the tracklogs its pilots flew, checked.
+VENTALO_SHOT("host-tracklogs", [](const TShotContext& context) {
+    QString folder = QDir(context.out_dir).filePath("host-tracklogs-igc");
+    TDemoOptions options;
+    options.tracks = folder.toStdString();
+    WriteDemoCompetition(context.competition.toUtf8().constData(), options);
+    {
+        TTracklogsDialog dialog(context.competition, 1, nullptr);
+        Loaded(dialog);
+        dialog.AddPaths({folder + "/task-1"});
+        dialog.Check();
+        SaveShot(context, &dialog, "host-tracklogs");
+    }
+    QDir(folder).removeRecursively();
 });
 
 }  // namespace
