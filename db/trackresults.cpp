@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/exception.h"
+#include "db/tracklines.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TTrackTask ReadTrackTask(TConnectionBackend& db, int key, const std::string& fil
     return out;
 }
 
-void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
+bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
                        const std::vector<TTrackResult>& results) {
     const double day = std::floor(task.task.date);
     const auto at = [&](double local) { return R(day + local / kSecondsPerDay); };
@@ -136,6 +137,7 @@ void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
     const TDbTableInfo* info = db.TableInfo("tblResult");
     const bool leading = info && info->columnIndex.count(LowerName("resLeadingCoeff"));
     const int64_t key = task.task.key;
+    const bool lines = HasTrackLineTable(db);
 
     TTransactionOf<TConnectionBackend> writing(db);
     for (const TTrackResult& result : results) {
@@ -190,7 +192,9 @@ void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
                        {I(result.pilot), I(key)});
             db.Execute(sql, values);
         }
+        if (lines) WriteTrackLine(db, key, result.pilot, flight.line);
     }
     db.Execute("UPDATE tblTask SET tasNeedsComputing = 1 WHERE tasPk = ?", {I(key)});
     writing.Commit();
+    return lines;
 }

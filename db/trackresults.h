@@ -59,6 +59,8 @@ struct TTrackResult {
 
 // Writes the results of one run for task.task.key: a result row per pilot
 // (created when the pilot has none), times as date-times of the task's day,
-// and marks the task as needing computing. One transaction.
-void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
+// each flight's line for the task's map when the file has the table for
+// them (db/tracklines.h), and marks the task as needing computing. One
+// transaction. Returns whether the lines were kept.
+bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
                        const std::vector<TTrackResult>& results);
