@@ -202,7 +202,8 @@ void AppendTrackLayer(std::string& svg, const TMapProjection& projection,
         "stroke-width:8;stroke-linejoin:round}.CourseMap .track circle{fill:#2f4f8f}"
         ".CourseMap .track:target path{stroke:#d4007a;stroke-opacity:1;stroke-width:24}"
         ".CourseMap .track:target circle{fill:#d4007a}"
-        ".CourseMap:has(.track:target) .track:not(:target){opacity:.25}</style>\n";
+        ".CourseMap:has(.track:target) .track:not(:target){opacity:.2}"
+        ".CourseMap:has(.track:target) .route{opacity:.3}</style>\n";
     svg += "<g class=\"tracks\" transform=\"scale(0.1)\">\n";
     for (const TMapTrack& track : tracks) {
         std::vector<TMapPoint> points = ThinnedMapLine(projection, track.line);
@@ -312,8 +313,8 @@ std::string CourseMapSvg(const course::Course& course, const course::Route& rout
     svg += "<rect x=\"0.5\" y=\"0.5\" width=\"" + Number(projection.Width() - 1) + "\" height=\"" +
            Number(projection.Height() - 1) + "\" fill=\"#ffffff\" stroke=\"#999999\"/>\n";
     AppendCylinderLayer(svg, projection, course);
-    AppendTrackLayer(svg, projection, tracks);
     AppendRouteLayer(svg, projection, route);
+    AppendTrackLayer(svg, projection, tracks);
     for (const TMapLayer& layer : extra) layer(svg, projection);
     AppendNameLayer(svg, projection, course);
     AppendScaleBar(svg, projection);

@@ -4,7 +4,7 @@
 //
 // The drawing is a stack of layers on one projection. Each layer is a
 // function that appends SVG elements in map units; CourseMapSvg draws the
-// cylinders, the pilots' flights, the route, any extra layers and the
+// cylinders, the route, the pilots' flights, any extra layers and the
 // names on top, so that the names stay readable.
 //
 //   course::Route route = course::OptimisedRoute(c);
@@ -88,8 +88,9 @@ inline constexpr size_t kMostTrackPoints = 1200;
 
 // Each flight as a thin line, thinned to what the map shows (half a unit;
 // for a flight that would still keep more than kMostTrackPoints, the points
-// that stand out most), with a dot where it ends. The flight whose element is the page's target
-// (a link to "#id") is drawn strong and the others faint.
+// that stand out most), with a dot where it ends. The flight whose element
+// is the page's target (a link to "#id") is drawn strong, the others and
+// the route faint.
 void AppendTrackLayer(std::string& svg, const TMapProjection& projection,
                       const std::vector<TMapTrack>& tracks);
 // The points of `line` on the map, thinned as AppendTrackLayer does.

@@ -358,7 +358,7 @@ std::vector<LatLon> WanderingFlight(LatLon from, unsigned seed, double noise = 0
     return line;
 }
 
-TEST(CourseMapTracks, EachFlightIsALinkableLineUnderTheRouteEndingInItsLandingDot) {
+TEST(CourseMapTracks, EachFlightIsALinkableLineOverTheRouteEndingInItsLandingDot) {
     Course c = Race();
     course::Route route = course::OptimisedRoute(c);
     // One flight out along the first leg, and one that lands 40 km beyond
@@ -389,9 +389,9 @@ TEST(CourseMapTracks, EachFlightIsALinkableLineUnderTheRouteEndingInItsLandingDo
     }
     // A zigzag of three legs keeps its corners.
     EXPECT_EQ(drawn[0].points.size(), 4u);
-    // Under the route, over the cylinders; the highlight rule is there.
-    EXPECT_LT(svg.find("class=\"cylinders\""), svg.find("class=\"tracks\""));
-    EXPECT_LT(svg.find("class=\"tracks\""), svg.find("class=\"route\""));
+    // Over the route, under the names; the highlight rule is there.
+    EXPECT_LT(svg.find("class=\"route\""), svg.find("class=\"tracks\""));
+    EXPECT_LT(svg.find("class=\"tracks\""), svg.find("class=\"names\""));
     EXPECT_NE(svg.find(".CourseMap .track:target path{"), std::string::npos);
 }
 
