@@ -21,18 +21,6 @@ double RealOf(const TDbCell& cell) {
     return cell.kind == TDbValue::Kind::kInteger ? static_cast<double>(cell.integer) : cell.real;
 }
 
-const char* StatusText(tracks::FlightStatus status) {
-    switch (status) {
-        case tracks::FlightStatus::Goal:
-            return "GOAL";
-        case tracks::FlightStatus::LandedOut:
-            return "LO";
-        case tracks::FlightStatus::DidNotFly:
-            break;
-    }
-    return "DNF";
-}
-
 // A position as the result rows keep it: decimal degrees, the hemisphere's
 // letter, whole degrees, whole minutes and seconds, and the UTM grid.
 struct TPosition {
@@ -66,6 +54,18 @@ TPosition PositionOf(const course::LatLon& at) {
 }
 
 }  // namespace
+
+const char* FlightStatusText(tracks::FlightStatus status) {
+    switch (status) {
+        case tracks::FlightStatus::Goal:
+            return "GOAL";
+        case tracks::FlightStatus::LandedOut:
+            return "LO";
+        case tracks::FlightStatus::DidNotFly:
+            break;
+    }
+    return "DNF";
+}
 
 double ReadCylinderTolerance(TConnectionBackend& db) {
     TDbRows rows;
@@ -149,7 +149,7 @@ bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
         // To the metre, as the task's distances are stored: a pilot in goal
         // has exactly the task's distance.
         const double distance = std::round(flight.distance * 1000) / 1000;
-        std::vector<TDbValue> values = {T(StatusText(flight.status)),
+        std::vector<TDbValue> values = {T(FlightStatusText(flight.status)),
                                         R(distance),
                                         R(distance),
                                         I(flight.turnpointsReached),

@@ -51,6 +51,9 @@ double ReadCylinderTolerance(TConnectionBackend& db);
 // Stores the tolerance, given in percent (0 to 10).
 void WriteCylinderTolerance(TConnectionBackend& db, double percent);
 
+// A flight's status as the result rows keep it: "GOAL", "LO" or "DNF".
+const char* FlightStatusText(tracks::FlightStatus status);
+
 struct TTrackResult {
     int64_t pilot = 0;  // pilPk
     tracks::FlightResult flight;

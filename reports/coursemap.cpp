@@ -84,15 +84,7 @@ TMapPoint TMapProjection::ToMap(LatLon point) const {
 TMapProjection TMapProjection::Fitting(const course::Course& course,
                                        const std::vector<LatLon>& also, double width,
                                        double min_height, double max_height, double margin) {
-    // The centre: the middle of the turnpoints' latitudes and longitudes.
-    double south = 90, north = -90, west = 180, east = -180;
-    for (const course::TaskTurnpoint& tp : course.turnpoints) {
-        south = std::min(south, tp.turnpoint.position.lat);
-        north = std::max(north, tp.turnpoint.position.lat);
-        west = std::min(west, tp.turnpoint.position.lon);
-        east = std::max(east, tp.turnpoint.position.lon);
-    }
-    LatLon centre{(south + north) / 2, (west + east) / 2};
+    const LatLon centre = course::MiddleOfTurnpoints(course);
 
     // The extent in metres east and north of the centre (map y grows south).
     TMapProjection metres(centre, 1, {0, 0}, 0, 0);
