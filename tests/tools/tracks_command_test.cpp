@@ -217,6 +217,26 @@ TEST_F(TracksCommandTest, TheTaskPageDrawsTheCheckedFlightsAndLinksEachPilotToHi
     EXPECT_NE(html.find("class=\"ContenidoName\">Dan Ek</td>"), std::string::npos);
 }
 
+TEST_F(TracksCommandTest, TracklogsAndPublishGiveTheScoredSiteInTwoCommands) {
+    Fly("flight-a.igc", "PEREZ Ana", Plan(Clock(12, 3)));
+    demo::FlightPlan landing = Plan(Clock(12, 5));
+    landing.landAt = 31'000;
+    Fly("012.igc", "Ben", landing);
+    ASSERT_EQ(Run("tracks " + file_ + " 1 " + tracks_.string()).status, 0);
+    const std::string site = dir_.File("site");
+    const auto publish = Run("publish " + file_ + " " + site);
+    ASSERT_EQ(publish.status, 0) << publish.err;
+
+    EXPECT_GT(Number("SELECT resScore FROM tblResult WHERE pilPk = 1"),
+              Number("SELECT resScore FROM tblResult WHERE pilPk = 2"));
+    EXPECT_GT(Number("SELECT resScore FROM tblResult WHERE pilPk = 2"), 0);
+    const std::string task = testing_support::ReadFile(site + "/task-1.html");
+    EXPECT_NE(task.find("<a href=\"#track-1\">Ana Pérez</a>"), std::string::npos);
+    EXPECT_NE(task.find("id=\"track-2\""), std::string::npos);
+    const std::string standings = testing_support::ReadFile(site + "/standings.html");
+    EXPECT_NE(standings.find("Ana Pérez"), std::string::npos);
+}
+
 TEST_F(TracksCommandTest, AFileWithoutTheTableOfLinesGetsItsResultsAndIsToldHowToKeepThem) {
     Sql(file_, "DROP TABLE tblTrackLine");
     Fly("012.igc", "Ben", Plan(Clock(12, 5)));
