@@ -138,6 +138,10 @@ bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
     const bool leading = info && info->columnIndex.count(LowerName("resLeadingCoeff"));
     const int64_t key = task.task.key;
     const bool lines = HasTrackLineTable(db);
+    // The lines of a run are the most it writes, and nothing reads them back
+    // while it does: a small page cache keeps them out of memory (pages
+    // beyond it go to the file's journal until the commit).
+    if (lines) db.Execute("PRAGMA cache_size = -256", {});
 
     TTransactionOf<TConnectionBackend> writing(db);
     for (const TTrackResult& result : results) {
@@ -192,7 +196,7 @@ bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
                        {I(result.pilot), I(key)});
             db.Execute(sql, values);
         }
-        if (lines) WriteTrackLine(db, key, result.pilot, flight.line);
+        if (lines) WriteTrackLine(db, key, result.pilot, flight.line.Points());
     }
     db.Execute("UPDATE tblTask SET tasNeedsComputing = 1 WHERE tasPk = ?", {I(key)});
     writing.Commit();

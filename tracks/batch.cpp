@@ -15,6 +15,9 @@ bool CheckTracks(const FlightChecker& checker, const std::vector<std::string>& f
     if (monitor) monitor->Start(static_cast<int32_t>(files.size()));
     std::atomic<size_t> next{0};
     std::atomic<bool> cancelled{false};
+    // Each flight's line waits in the spool, not in memory, until the run
+    // is written.
+    const std::shared_ptr<LineSpool> spool = LineSpool::Make();
     const auto work = [&] {
         for (;;) {
             if (monitor && monitor->Cancelled()) {
@@ -26,6 +29,7 @@ bool CheckTracks(const FlightChecker& checker, const std::vector<std::string>& f
             TrackOutcome& outcome = outcomes[i];
             try {
                 outcome.flight = checker.Check(ReadIgcFile(files[i]), files[i]);
+                outcome.flight->line.KeepIn(spool);
             } catch (const TrackError& error) {
                 outcome.error = error.what();
             } catch (const std::exception& error) {

@@ -25,7 +25,8 @@ struct TrackOutcome {
 // them) and puts each file's outcome at its index in `outcomes`. Every file
 // done is a step of `monitor` (which may be null; it is started with the
 // files' count). When the monitor is asked to cancel, the files not yet
-// begun are left without an outcome and false is returned.
+// begun are left without an outcome and false is returned. The flights'
+// lines are kept in a spool of the run (linespool.h) when one can be made.
 bool CheckTracks(const FlightChecker& checker, const std::vector<std::string>& files, int threads,
                  TMonitorProc* monitor, std::vector<TrackOutcome>& outcomes);
 

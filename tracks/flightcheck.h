@@ -54,6 +54,7 @@
 #include "course/optimiser.h"
 #include "tracks/coursescan.h"
 #include "tracks/leading.h"
+#include "tracks/linespool.h"
 #include "tracks/remaining.h"
 #include "tracks/track.h"
 
@@ -80,7 +81,7 @@ struct FlightResult {
     std::optional<course::LatLon> landing;
     // The whole track thinned for the task's map (trackline.h); empty when
     // no fix has a position.
-    std::vector<course::LatLon> line;
+    FlightLine line;
     // The pilot's best remaining distance to the end of the speed section
     // from his start on, summed for the leading coefficient (leading.h);
     // none when he never started.

@@ -15,9 +15,9 @@
 namespace tracks {
 
 // How far, in metres, a thinned line may stray from the flight for a map
-// of the course: 1/2000 of the larger of the course's east-west and
-// north-south spans (cylinders whole), never below 5 m. The task's map is
-// some 500 units wide, so that is a fraction of a unit on it.
+// of the course: 1/1000 of the larger of the course's east-west and
+// north-south spans (cylinders whole), never below 10 m. The task's map
+// fits the course into some 420 units, so that is under half a unit on it.
 double LineTolerance(const course::Course& course);
 
 // The fixes with a position ("V" fixes left out), thinned so that every
