@@ -161,7 +161,9 @@ TEST_F(TracksCommandTest, ChecksMatchesWritesAndTheTaskScores) {
                 kDay + Clock(12, 40) / 86'400, 1e-9);
     EXPECT_NEAR(Number("SELECT resTime FROM tblResult WHERE pilPk = 3"),
                 (*cy.endOfSpeedSection - Clock(12, 40)) / 86'400, 0.05 / 86'400);
-    EXPECT_EQ(Q("SELECT resStatus FROM tblResult WHERE pilPk = 5"), "DNF");
+    // A pilot who never left take-off has no leading coefficient.
+    EXPECT_EQ(Q("SELECT resStatus || ' ' || quote(resLeadingCoeff) FROM tblResult WHERE pilPk = 5"),
+              "DNF NULL");
     // The first starter, in goal, leads; the one who landed has more.
     const double leader = Number("SELECT resLeadingCoeff FROM tblResult WHERE pilPk = 1");
     EXPECT_GT(leader, 0);
