@@ -1,5 +1,6 @@
 #include "course/course.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -36,6 +37,17 @@ int IndexOfRole(const Course& course, Role role) {
         if (course.turnpoints[i].role == role) return static_cast<int>(i);
     }
     return -1;
+}
+
+LatLon MiddleOfTurnpoints(const Course& course) {
+    double south = 90, north = -90, west = 180, east = -180;
+    for (const TaskTurnpoint& tp : course.turnpoints) {
+        south = std::min(south, tp.turnpoint.position.lat);
+        north = std::max(north, tp.turnpoint.position.lat);
+        west = std::min(west, tp.turnpoint.position.lon);
+        east = std::max(east, tp.turnpoint.position.lon);
+    }
+    return {(south + north) / 2, (west + east) / 2};
 }
 
 int EndOfSpeedSectionIndex(const Course& course) {

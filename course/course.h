@@ -83,6 +83,9 @@ std::vector<LocalSeconds> GatesEvery(LocalSeconds open, int count, int interval_
 // Index of the turnpoint with that role, or -1. With no end-of-speed-section
 // turnpoint, the goal's index is the end of the speed section.
 int IndexOfRole(const Course& course, Role role);
+// The middle of the box around the turnpoints' centres (latitudes and
+// longitudes): no turnpoint is far from it. REQUIRES: a turnpoint.
+LatLon MiddleOfTurnpoints(const Course& course);
 int EndOfSpeedSectionIndex(const Course& course);
 
 // Checks that a course can be flown and measured; returns the first fault

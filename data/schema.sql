@@ -250,6 +250,16 @@ CREATE TABLE tblTeamScoring (
     tesBestOf INTEGER
 );
 
+-- Each checked flight's line for the task's map (`ventalo upgrade` adds the
+-- table to older files): points in 1/100,000 degree, the first 'LAT,LON',
+-- each next one the difference from the one before, separated by spaces.
+CREATE TABLE tblTrackLine (
+    tasPk INTEGER NOT NULL,
+    pilPk INTEGER NOT NULL,
+    tlnPoints TEXT,
+    PRIMARY KEY (tasPk, pilPk)
+);
+
 CREATE TABLE tblDatabaseInfo (
     dbiType INTEGER PRIMARY KEY,
     dbiVersion INTEGER

@@ -8,6 +8,7 @@
 #include "base/exception.h"
 #include "course/geodesy.h"
 #include "db/resultrows.h"
+#include "db/tracklines.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ std::vector<std::string> MissingCourseColumns(TConnectionBackend& db) {
 
 std::vector<std::string> UpgradeCourseColumns(TConnectionBackend& db) {
     std::vector<std::string> missing = MissingCourseColumns(db);
-    if (missing.empty()) return missing;
+    if (missing.empty() && HasTrackLineTable(db)) return missing;
     TTransactionOf<TConnectionBackend> writing(db);
     for (const TCourseColumn& c : kCourseColumns) {
         std::string name = std::string(c.table) + "." + c.column;
@@ -231,6 +232,7 @@ std::vector<std::string> UpgradeCourseColumns(TConnectionBackend& db) {
                        QuoteIdentifier(c.column) + " " + c.type,
                    {});
     }
+    if (AddTrackLineTable(db)) missing.push_back("tblTrackLine");
     writing.Commit();
     db.ForgetTableInfo();
     return missing;

@@ -20,7 +20,9 @@
 // "table.column" of each course column the file lacks, in schema order.
 std::vector<std::string> MissingCourseColumns(TConnectionBackend& db);
 
-// Adds the missing course columns in one transaction; returns them.
+// Adds the missing course columns, and the table of the flights' lines
+// for the task maps (db/tracklines.h), in one transaction; returns what it
+// added ("table.column", and "tblTrackLine" for the table).
 std::vector<std::string> UpgradeCourseColumns(TConnectionBackend& db);
 
 // Throws unless the file has every course column; file names the file in

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/exception.h"
+#include "db/tracklines.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ TDbValue N() { return TDbValue::Null(); }
 
 double RealOf(const TDbCell& cell) {
     return cell.kind == TDbValue::Kind::kInteger ? static_cast<double>(cell.integer) : cell.real;
-}
-
-const char* StatusText(tracks::FlightStatus status) {
-    switch (status) {
-        case tracks::FlightStatus::Goal:
-            return "GOAL";
-        case tracks::FlightStatus::LandedOut:
-            return "LO";
-        case tracks::FlightStatus::DidNotFly:
-            break;
-    }
-    return "DNF";
 }
 
 // A position as the result rows keep it: decimal degrees, the hemisphere's
@@ -65,6 +54,18 @@ TPosition PositionOf(const course::LatLon& at) {
 }
 
 }  // namespace
+
+const char* FlightStatusText(tracks::FlightStatus status) {
+    switch (status) {
+        case tracks::FlightStatus::Goal:
+            return "GOAL";
+        case tracks::FlightStatus::LandedOut:
+            return "LO";
+        case tracks::FlightStatus::DidNotFly:
+            break;
+    }
+    return "DNF";
+}
 
 double ReadCylinderTolerance(TConnectionBackend& db) {
     TDbRows rows;
@@ -127,7 +128,7 @@ TTrackTask ReadTrackTask(TConnectionBackend& db, int key, const std::string& fil
     return out;
 }
 
-void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
+bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
                        const std::vector<TTrackResult>& results) {
     const double day = std::floor(task.task.date);
     const auto at = [&](double local) { return R(day + local / kSecondsPerDay); };
@@ -136,6 +137,7 @@ void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
     const TDbTableInfo* info = db.TableInfo("tblResult");
     const bool leading = info && info->columnIndex.count(LowerName("resLeadingCoeff"));
     const int64_t key = task.task.key;
+    const bool lines = HasTrackLineTable(db);
 
     TTransactionOf<TConnectionBackend> writing(db);
     for (const TTrackResult& result : results) {
@@ -147,7 +149,7 @@ void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
         // To the metre, as the task's distances are stored: a pilot in goal
         // has exactly the task's distance.
         const double distance = std::round(flight.distance * 1000) / 1000;
-        std::vector<TDbValue> values = {T(StatusText(flight.status)),
+        std::vector<TDbValue> values = {T(FlightStatusText(flight.status)),
                                         R(distance),
                                         R(distance),
                                         I(flight.turnpointsReached),
@@ -190,7 +192,9 @@ void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
                        {I(result.pilot), I(key)});
             db.Execute(sql, values);
         }
+        if (lines) WriteTrackLine(db, key, result.pilot, flight.line);
     }
     db.Execute("UPDATE tblTask SET tasNeedsComputing = 1 WHERE tasPk = ?", {I(key)});
     writing.Commit();
+    return lines;
 }

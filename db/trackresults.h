@@ -51,6 +51,9 @@ double ReadCylinderTolerance(TConnectionBackend& db);
 // Stores the tolerance, given in percent (0 to 10).
 void WriteCylinderTolerance(TConnectionBackend& db, double percent);
 
+// A flight's status as the result rows keep it: "GOAL", "LO" or "DNF".
+const char* FlightStatusText(tracks::FlightStatus status);
+
 struct TTrackResult {
     int64_t pilot = 0;  // pilPk
     tracks::FlightResult flight;
@@ -59,6 +62,8 @@ struct TTrackResult {
 
 // Writes the results of one run for task.task.key: a result row per pilot
 // (created when the pilot has none), times as date-times of the task's day,
-// and marks the task as needing computing. One transaction.
-void WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
+// each flight's line for the task's map when the file has the table for
+// them (db/tracklines.h), and marks the task as needing computing. One
+// transaction. Returns whether the lines were kept.
+bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
                        const std::vector<TTrackResult>& results);

@@ -142,18 +142,6 @@ TCheckedRun CollectCheckedRun(const TTrackTask& task, const tracks::FlightChecke
     return run;
 }
 
-const char* FlightStatusText(tracks::FlightStatus status) {
-    switch (status) {
-        case tracks::FlightStatus::Goal:
-            return "GOAL";
-        case tracks::FlightStatus::LandedOut:
-            return "LO";
-        case tracks::FlightStatus::DidNotFly:
-            break;
-    }
-    return "DNF";
-}
-
 std::string FlightProblem(const tracks::FlightResult& flight, bool has_start) {
     if (!flight.problem.empty()) return flight.problem;
     if (flight.status == tracks::FlightStatus::DidNotFly) return "never left take-off";

@@ -79,8 +79,6 @@ TCheckedRun CollectCheckedRun(const TTrackTask& task, const tracks::FlightChecke
                               const std::vector<const tracks::TrackMatch*>& matched,
                               const std::vector<tracks::TrackOutcome>& outcomes);
 
-// "GOAL", "LO" or "DNF".
-const char* FlightStatusText(tracks::FlightStatus status);
 // What is wrong with a flight that counts, for people to read ("" when
 // nothing is); has_start says the course has a start of speed section.
 std::string FlightProblem(const tracks::FlightResult& flight, bool has_start);

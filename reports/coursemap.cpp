@@ -6,6 +6,7 @@
 
 #include "base/dstring.h"
 #include "course/geodesy.h"
+#include "course/polyline.h"
 #include "reports/textescape.h"
 
 namespace {
@@ -83,15 +84,7 @@ TMapPoint TMapProjection::ToMap(LatLon point) const {
 TMapProjection TMapProjection::Fitting(const course::Course& course,
                                        const std::vector<LatLon>& also, double width,
                                        double min_height, double max_height, double margin) {
-    // The centre: the middle of the turnpoints' latitudes and longitudes.
-    double south = 90, north = -90, west = 180, east = -180;
-    for (const course::TaskTurnpoint& tp : course.turnpoints) {
-        south = std::min(south, tp.turnpoint.position.lat);
-        north = std::max(north, tp.turnpoint.position.lat);
-        west = std::min(west, tp.turnpoint.position.lon);
-        east = std::max(east, tp.turnpoint.position.lon);
-    }
-    LatLon centre{(south + north) / 2, (west + east) / 2};
+    const LatLon centre = course::MiddleOfTurnpoints(course);
 
     // The extent in metres east and north of the centre (map y grows south).
     TMapProjection metres(centre, 1, {0, 0}, 0, 0);
@@ -175,6 +168,57 @@ void AppendRouteLayer(std::string& svg, const TMapProjection& projection,
     svg += "</g>\n";
 }
 
+std::vector<TMapPoint> ThinnedMapLine(const TMapProjection& projection,
+                                      const std::vector<LatLon>& line) {
+    std::vector<course::PlanePoint> plane;
+    plane.reserve(line.size());
+    for (LatLon point : line) {
+        TMapPoint p = projection.ToMap(point);
+        plane.push_back({p.x, p.y});
+    }
+    std::vector<size_t> kept = course::SimplifiedPolyline(plane, 0.5, kMostTrackPoints);
+    std::vector<TMapPoint> points;
+    points.reserve(kept.size());
+    for (size_t i : kept) points.push_back({plane[i].x, plane[i].y});
+    return points;
+}
+
+void AppendTrackLayer(std::string& svg, const TMapProjection& projection,
+                      const std::vector<TMapTrack>& tracks) {
+    if (tracks.empty()) return;
+    // The lines are written in tenths of a unit, as whole numbers relative
+    // to the point before, in a group scaled back: the shortest text that
+    // keeps them sharp at any size the page shows the map.
+    svg +=
+        "<style>.CourseMap .track path{fill:none;stroke:#2f4f8f;stroke-opacity:.5;"
+        "stroke-width:8;stroke-linejoin:round}.CourseMap .track circle{fill:#2f4f8f}"
+        ".CourseMap .track:target path{stroke:#d4007a;stroke-opacity:1;stroke-width:24}"
+        ".CourseMap .track:target circle{fill:#d4007a}"
+        ".CourseMap:has(.track:target) .track:not(:target){opacity:.2}"
+        ".CourseMap:has(.track:target) .route{opacity:.3}</style>\n";
+    svg += "<g class=\"tracks\" transform=\"scale(0.1)\">\n";
+    for (const TMapTrack& track : tracks) {
+        std::vector<TMapPoint> points = ThinnedMapLine(projection, track.line);
+        if (points.empty()) continue;
+        svg += "<g class=\"track\" id=\"" + Escaped(track.id) + "\"><title>" +
+               Escaped(track.label) + "</title><path d=\"M";
+        long x = std::lround(points.front().x * 10), y = std::lround(points.front().y * 10);
+        svg += std::to_string(x) + " " + std::to_string(y);
+        for (size_t i = 1; i < points.size(); ++i) {
+            long nx = std::lround(points[i].x * 10), ny = std::lround(points[i].y * 10);
+            long dx = nx - x, dy = ny - y;
+            // A minus sign parts two numbers as well as a space does.
+            svg += i == 1 ? "l" : (dx < 0 ? "" : " ");
+            svg += std::to_string(dx) + (dy < 0 ? "" : " ") + std::to_string(dy);
+            x = nx;
+            y = ny;
+        }
+        svg += "\"/><circle cx=\"" + std::to_string(x) + "\" cy=\"" + std::to_string(y) +
+               "\" r=\"25\"/></g>\n";
+    }
+    svg += "</g>\n";
+}
+
 void AppendNameLayer(std::string& svg, const TMapProjection& projection,
                      const course::Course& course) {
     svg += "<g class=\"names\">\n";
@@ -240,11 +284,16 @@ void AppendNorthArrow(std::string& svg, const TMapProjection& projection) {
 }
 
 std::string CourseMapSvg(const course::Course& course, const course::Route& route,
-                         const std::string& title, const std::vector<TMapLayer>& extra) {
+                         const std::string& title, const std::vector<TMapLayer>& extra,
+                         const std::vector<TMapTrack>& tracks) {
     if (!course::CourseFault(course).empty()) return "";
     if (route.points.size() != course.turnpoints.size()) return "";
+    std::vector<LatLon> shown = route.points;
+    for (const TMapTrack& track : tracks) {
+        if (!track.line.empty()) shown.push_back(track.line.back());
+    }
     TMapProjection projection =
-        TMapProjection::Fitting(course, route.points, kMapWidth, kMinHeight, kMaxHeight, kMargin);
+        TMapProjection::Fitting(course, shown, kMapWidth, kMinHeight, kMaxHeight, kMargin);
     std::string width = Number(projection.Width()), height = Number(projection.Height());
     std::string svg =
         "<svg class=\"CourseMap\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + width +
@@ -257,6 +306,7 @@ std::string CourseMapSvg(const course::Course& course, const course::Route& rout
            Number(projection.Height() - 1) + "\" fill=\"#ffffff\" stroke=\"#999999\"/>\n";
     AppendCylinderLayer(svg, projection, course);
     AppendRouteLayer(svg, projection, route);
+    AppendTrackLayer(svg, projection, tracks);
     for (const TMapLayer& layer : extra) layer(svg, projection);
     AppendNameLayer(svg, projection, course);
     AppendScaleBar(svg, projection);

@@ -4,8 +4,8 @@
 //
 // The drawing is a stack of layers on one projection. Each layer is a
 // function that appends SVG elements in map units; CourseMapSvg draws the
-// course's layers and any extra ones (a flight's track, say) between the
-// route and the names, so that names stay readable on top.
+// cylinders, the route, the pilots' flights, any extra layers and the
+// names on top, so that the names stay readable.
 //
 //   course::Route route = course::OptimisedRoute(c);
 //   std::string svg = CourseMapSvg(c, route, "Task 3");
@@ -75,6 +75,28 @@ void AppendRouteLayer(std::string& svg, const TMapProjection& projection,
 // ("2, 5 Feltre").
 void AppendNameLayer(std::string& svg, const TMapProjection& projection,
                      const course::Course& course);
+// A pilot's flight on the map.
+struct TMapTrack {
+    std::string id;     // the element's id, for links to it ("track-12")
+    std::string label;  // who flew it ("12 Ann Lee"), shown on hovering
+    std::vector<course::LatLon> line;
+};
+
+// The most points a flight keeps on the map: with the thinning below, 150
+// flights stay within about a megabyte of page.
+inline constexpr size_t kMostTrackPoints = 1200;
+
+// Each flight as a thin line, thinned to what the map shows (half a unit;
+// for a flight that would still keep more than kMostTrackPoints, the points
+// that stand out most), with a dot where it ends. The flight whose element
+// is the page's target (a link to "#id") is drawn strong, the others and
+// the route faint.
+void AppendTrackLayer(std::string& svg, const TMapProjection& projection,
+                      const std::vector<TMapTrack>& tracks);
+// The points of `line` on the map, thinned as AppendTrackLayer does.
+std::vector<TMapPoint> ThinnedMapLine(const TMapProjection& projection,
+                                      const std::vector<course::LatLon>& line);
+
 // A bar of a round length (1, 2 or 5 times a power of ten metres) in the
 // lower left corner, labelled in m or km.
 void AppendScaleBar(std::string& svg, const TMapProjection& projection);
@@ -88,7 +110,9 @@ double ScaleBarMetres(const TMapProjection& projection);
 
 // The whole map as one <svg> element for an HTML page: it scales to the
 // width of its container (at most 560 px), and `title` (escaped) names it
-// for screen readers. Empty when the course is not sound (CourseFault) or
-// route does not belong to it.
+// for screen readers. The map shows the course and where the flights
+// ended; a flight that strays beyond is cut at the map's edge. Empty when
+// the course is not sound (CourseFault) or route does not belong to it.
 std::string CourseMapSvg(const course::Course& course, const course::Route& route,
-                         const std::string& title, const std::vector<TMapLayer>& extra = {});
+                         const std::string& title, const std::vector<TMapLayer>& extra = {},
+                         const std::vector<TMapTrack>& tracks = {});

@@ -2,10 +2,12 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "base/exception.h"
 #include "db/coursestore.h"
 #include "db/database.h"
+#include "db/tracklines.h"
 #include "reports/coursemap.h"
 #include "reports/filters.h"
 #include "reports/pagetext.h"
@@ -137,19 +139,32 @@ void AppendTurnpoints(DString& page, TPCarpeta& carpeta, int task_key, TPaginati
 }
 
 // The map of the task's course as SVG, when the file holds its coordinates,
-// radii and roles and the course can be flown; "" otherwise (a file without
-// the course columns, a task whose turnpoints have no coordinates).
-std::string CourseMapOfTask(int task_key) {
+// radii and roles and the course can be flown, with the pilots' flights the
+// file keeps; "" otherwise (a file without the course columns, a task whose
+// turnpoints have no coordinates). `tracked` gets the pilots (pilPk) whose
+// flights it draws, each as the element "track-PILPK".
+std::string CourseMapOfTask(int task_key, std::set<int64_t>& tracked) {
     TConnectionBackend& db = ModuleDatabase().Connection().Backend();
     if (!MissingCourseColumns(db).empty()) return "";
     TStoredTask task;
+    std::vector<TMapTrack> tracks;
+    std::vector<int64_t> pilots;
     try {
         task = ReadStoredTask(db, task_key);
+        for (TStoredTrackLine& stored : ReadTrackLines(db, task_key)) {
+            pilots.push_back(stored.pilot);
+            tracks.push_back({"track-" + std::to_string(stored.pilot),
+                              std::to_string(stored.number) + " " + stored.name,
+                              std::move(stored.line)});
+        }
     } catch (const Exception&) {
         return "";
     }
     if (!course::CourseFault(task.course).empty()) return "";
-    return CourseMapSvg(task.course, course::OptimisedRoute(task.course), "Course of " + task.name);
+    std::string map = CourseMapSvg(task.course, course::OptimisedRoute(task.course),
+                                   "Course of " + task.name, {}, tracks);
+    if (!map.empty()) tracked.insert(pilots.begin(), pilots.end());
+    return map;
 }
 
 // The place of each row in score order: equal integer scores share a place,
@@ -172,9 +187,11 @@ private:
     int last_ = 1;
 };
 
+// A pilot whose flight the page's map draws (`tracked`) has his name
+// linked to it.
 void AppendResultRow(DString& page, const TRecordSet& row, int place,
                      const std::map<int, DString>& nation_codes, const TFormParams& params,
-                     bool with_leading) {
+                     bool with_leading, const std::set<int64_t>& tracked) {
     DString name = row.AsString("pilFirstName");
     name << " " << row.AsString("pilLastName");
     DString code("");
@@ -199,7 +216,11 @@ void AppendResultRow(DString& page, const TRecordSet& row, int place,
     page << "<tr>" << kCrLf;
     page << "<td width=\"4%\" class=\"Contenido\">" << place << "</td>" << kCrLf;
     page << "<td width=\"30%\" class=\"ContenidoName\">";
+    const int64_t pilot = row.AsInteger("pilPk");
+    const bool linked = !row.IsNull("pilPk") && tracked.count(pilot) > 0;
+    if (linked) page << "<a href=\"#track-" << std::to_string(pilot).c_str() << "\">";
     AppendEscaped(page, name);
+    if (linked) page << "</a>";
     page << "</td>" << kCrLf;
     page << "<td width=\"5%\" class=\"Contenido\"><div align=\"right\">"
          << row.AsInteger("pilNumber") << "</div></td>" << kCrLf;
@@ -310,7 +331,7 @@ void AppendPenalties(DString& out, TPCarpeta& carpeta) {
 
 void AppendResultRows(DString& out, TRecordSet& results, TRecordSet& nations, TRecordSet& tasks,
                       int task_key, const TFormParams& params, int rows_per_page, bool with_leading,
-                      TPagination& pages, TMonitorProc* monitor) {
+                      const std::set<int64_t>& tracked, TPagination& pages, TMonitorProc* monitor) {
     TPageText built(out.Decimals());
     DString& page = built.Tail();
     bool task_found = false;
@@ -333,7 +354,7 @@ void AppendResultRows(DString& out, TRecordSet& results, TRecordSet& nations, TR
         if (task.IsEmpty() || results.AsInteger("tasPk") != task_key) continue;
         int place = placing.Place(RoundedInteger(results, "resScore"));
         built.Flush();
-        AppendResultRow(page, results, place, nation_codes, params, with_leading);
+        AppendResultRow(page, results, place, nation_codes, params, with_leading, tracked);
         ++pages.lines;
         if (pages.lines < kFirstPageLines) continue;
         if (pages.first_page || pages.lines == rows_per_page) {
@@ -450,7 +471,8 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
     // With a map, the turnpoints and the map stand side by side where the
     // page is wide enough (one under the other on a phone) and fill the
     // first printed page: the results start on the next.
-    const std::string map = course_map ? CourseMapOfTask(task_key) : "";
+    std::set<int64_t> tracked;
+    const std::string map = course_map ? CourseMapOfTask(task_key, tracked) : "";
     if (!map.empty()) {
         page << "<style>svg.CourseMap { max-height: 150mm } @media print { svg.CourseMap { "
                 "max-height: 90mm } }</style>"
@@ -487,7 +509,7 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
         page << teams;
     } else {
         AppendResultRows(page, results, nations, tasks, task_key, params, rows_per_page,
-                         has_leading_score, pages, monitor);
+                         has_leading_score, tracked, pages, monitor);
     }
     built.Flush();
 

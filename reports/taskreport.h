@@ -7,6 +7,9 @@
 // report worker alone while a job runs.
 #pragma once
 
+#include <cstdint>
+#include <set>
+
 #include "api/formparams.h"
 #include "base/dstring.h"
 #include "db/recordset.h"
@@ -30,10 +33,12 @@ struct TPagination {
 // scores, and breaks the page after the row that fills it: on the first page
 // when the lines reach 14, on later pages when they reach rows_per_page.
 // Nation codes come from nations, and no row is written when tasks holds no
-// task task_key. Ends the table. The monitor (may be null) counts records.
+// task task_key. The name of a pilot in `tracked` (pilPk) links to his
+// flight on the page's map ("#track-PILPK"). Ends the table. The monitor
+// (may be null) counts records.
 void AppendResultRows(DString& page, TRecordSet& results, TRecordSet& nations, TRecordSet& tasks,
                       int task_key, const TFormParams& params, int rows_per_page, bool with_leading,
-                      TPagination& pages, TMonitorProc* monitor);
+                      const std::set<int64_t>& tracked, TPagination& pages, TMonitorProc* monitor);
 
 // The report job of a task report; request is a TDatosPrintTask. Opens the
 // competition file (a failed open fails the job with the open's message),

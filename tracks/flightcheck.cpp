@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "course/geodesy.h"
+#include "tracks/trackline.h"
 
 namespace tracks {
 namespace {
@@ -208,7 +209,8 @@ FlightChecker::FlightChecker(const course::Course& course, const course::Route& 
       settings_(settings),
       section_(SpeedSectionCourse(course)),
       toGoal_(course),
-      toEndOfSection_(section_) {}
+      toEndOfSection_(section_),
+      lineTolerance_(LineTolerance(course)) {}
 
 FlightResult FlightChecker::Check(const Track& track, const std::string& trackName) const {
     FlightResult result;
@@ -217,6 +219,7 @@ FlightResult FlightChecker::Check(const Track& track, const std::string& trackNa
         return result;
     }
     const double shift = LocalShift(course_, taskDate_, track, trackName);
+    result.line = ThinnedLine(track, lineTolerance_);
     for (auto fix = track.fixes.rbegin(); fix != track.fixes.rend(); ++fix) {
         if (fix->valid) {
             result.landing = course::LatLon{fix->LatitudeDegrees(), fix->LongitudeDegrees()};

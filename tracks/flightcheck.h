@@ -48,6 +48,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "course/course.h"
 #include "course/optimiser.h"
@@ -77,6 +78,9 @@ struct FlightResult {
     std::optional<Crossing> goal;
     // Where the track ends: the last fix with a position.
     std::optional<course::LatLon> landing;
+    // The whole track thinned for the task's map (trackline.h); empty when
+    // no fix has a position.
+    std::vector<course::LatLon> line;
     // The pilot's best remaining distance to the end of the speed section
     // from his start on, summed for the leading coefficient (leading.h);
     // none when he never started.
@@ -120,6 +124,8 @@ private:
     course::Course section_;
     RemainingField toGoal_;
     RemainingField toEndOfSection_;
+    // How far a flight's line may stray from its fixes (trackline.h).
+    double lineTolerance_;
 };
 
 // One flight with a checker of its own: for a single track.

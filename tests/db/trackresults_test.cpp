@@ -4,7 +4,9 @@
 
 #include "base/exception.h"
 #include "course/geodesy.h"
+#include "db/coursestore.h"
 #include "db/db_support.h"
+#include "db/tracklines.h"
 
 namespace {
 
@@ -206,6 +208,107 @@ TEST_F(TrackResultsTest, AFileWithoutLeadingCoefficientsTakesTheRest) {
     db_ = OpenSqliteBackend(DString(file_.c_str()));
     WriteTrackResults(*db_, task, course::Route{}, ThreeFlights());
     EXPECT_EQ(Sql(file_, "SELECT resStatus FROM tblResult WHERE pilPk = 1"), "GOAL");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrackResultsTest, KeepsEachFlightsLineForTheMapAndReplacesItOnTheNextRun) {
+    const TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    std::vector<TTrackResult> flights = ThreeFlights();
+    flights[0].flight.line = {kTakeoff, LatLon{46.21234, 7.95678}, LatLon{46.25, 7.5}};
+    flights[1].flight.line = {LatLon{-33.5, -70.75}, LatLon{-33.5125, -70.755}};
+    EXPECT_TRUE(WriteTrackResults(*db_, task, course::Route{}, flights));
+
+    std::vector<TStoredTrackLine> lines = ReadTrackLines(*db_, task_);
+    ASSERT_EQ(lines.size(), 2u);    // the pilot who stayed has no line
+    EXPECT_EQ(lines[0].number, 7);  // by pilot number
+    EXPECT_EQ(lines[0].name, "Cy Ode");
+    EXPECT_EQ(lines[1].pilot, 1);
+    EXPECT_EQ(lines[1].name, "Ana Pérez");
+    ASSERT_EQ(lines[1].line.size(), 3u);
+    EXPECT_NEAR(lines[1].line[1].lat, 46.21234, 5e-6);
+    EXPECT_NEAR(lines[1].line[1].lon, 7.95678, 5e-6);
+    EXPECT_NEAR(lines[0].line[1].lon, -70.755, 5e-6);
+
+    // A second run of Ana's track alone replaces her line, keeps Cy's.
+    flights[0].flight.line = {kTakeoff, LatLon{46.3, 7.9}};
+    WriteTrackResults(*db_, task, course::Route{}, {flights[0]});
+    lines = ReadTrackLines(*db_, task_);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].line.size(), 2u);
+    EXPECT_EQ(lines[0].line.size(), 2u);
+    EXPECT_EQ(Sql(file_, "SELECT count(*) FROM tblTrackLine"), "2");
+
+    // A line the file holds that does not read as one stays off the map;
+    // so does the line of a pilot no longer in the file.
+    Sql(file_, "UPDATE tblTrackLine SET tlnPoints = '4600000,790000 x' WHERE pilPk = 3");
+    Sql(file_, "INSERT INTO tblTrackLine VALUES (" + std::to_string(task_) + ", 99, '1,1')");
+    lines = ReadTrackLines(*db_, task_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].pilot, 1);
+}
+
+TEST_F(TrackResultsTest, AFileWithoutTheTableOfLinesKeepsItsResultsAndGetsTheTableOnUpgrade) {
+    const TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    db_.reset();
+    Sql(file_, "DROP TABLE tblTrackLine");
+    db_ = OpenSqliteBackend(DString(file_.c_str()));
+    std::vector<TTrackResult> flights = ThreeFlights();
+    flights[0].flight.line = {kTakeoff, LatLon{46.25, 7.5}};
+    EXPECT_FALSE(WriteTrackResults(*db_, task, course::Route{}, flights));
+    EXPECT_EQ(Sql(file_, "SELECT resStatus FROM tblResult WHERE pilPk = 1"), "GOAL");
+    EXPECT_TRUE(ReadTrackLines(*db_, task_).empty());
+
+    EXPECT_EQ(UpgradeCourseColumns(*db_), std::vector<std::string>{"tblTrackLine"});
+    EXPECT_TRUE(UpgradeCourseColumns(*db_).empty());
+    EXPECT_TRUE(WriteTrackResults(*db_, task, course::Route{}, flights));
+    EXPECT_EQ(ReadTrackLines(*db_, task_).size(), 1u);
+}
+
+struct LineTextCase {
+    const char* name;
+    const char* text;
+    bool reads;
+    size_t points;
+};
+
+class TrackLineTextTest : public testing::TestWithParam<LineTextCase> {};
+
+TEST_P(TrackLineTextTest, ReadsOnlyWhatIsALine) {
+    std::optional<std::vector<LatLon>> line = ParseTrackLineText(GetParam().text);
+    ASSERT_EQ(line.has_value(), GetParam().reads);
+    if (line) EXPECT_EQ(line->size(), GetParam().points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TrackLineTextTest,
+    testing::Values(LineTextCase{"Empty", "", true, 0},
+                    LineTextCase{"OnePoint", "4612345,795678", true, 1},
+                    LineTextCase{"Steps", "4612345,795678 -12,40 0,-3", true, 3},
+                    LineTextCase{"Poles", "9000000,18000000 -18000000,-36000000", true, 2},
+                    LineTextCase{"PastThePole", "9000000,0 1,0", false, 0},
+                    LineTextCase{"HugeStep", "0,0 9223372036854775807,0", false, 0},
+                    LineTextCase{"Overflow", "99999999999999999999,0", false, 0},
+                    LineTextCase{"Letters", "46a,7", false, 0},
+                    LineTextCase{"HalfAPoint", "4612345,", false, 0},
+                    LineTextCase{"NoComma", "4612345 795678", false, 0},
+                    LineTextCase{"ThreeNumbers", "1,2,3", false, 0},
+                    LineTextCase{"Plus", "+1,2", false, 0},
+                    LineTextCase{"TwoSpaces", "1,2  3,4", false, 0}),
+    [](const testing::TestParamInfo<LineTextCase>& info) { return info.param.name; });
+
+TEST(TrackLineText, ALineReadsBackToTheMetre) {
+    std::vector<LatLon> line{
+        {46.123456, 7.987654}, {-33.5, -70.755}, {89.99999, 179.99999}, {0, -180}};
+    std::optional<std::vector<LatLon>> back = ParseTrackLineText(TrackLineText(line));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        EXPECT_NEAR((*back)[i].lat, line[i].lat, 5e-6);
+        EXPECT_NEAR((*back)[i].lon, line[i].lon, 5e-6);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -289,6 +291,170 @@ TEST(CourseMap, NothingForACourseThatCannotBeFlownOrARouteOfAnotherCourse) {
     Course shorter = c;
     shorter.turnpoints.erase(shorter.turnpoints.begin() + 2);
     EXPECT_EQ(CourseMapSvg(shorter, route, "x"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A flight's group on the map read back: its id, label, the points of its
+// line in map units and its landing dot.
+struct DrawnTrack {
+    std::string id;
+    std::string label;
+    std::vector<TMapPoint> points;
+    TMapPoint dot;
+};
+
+std::vector<DrawnTrack> DrawnTracks(const std::string& svg) {
+    static const std::regex group(
+        R"re(<g class="track" id="([^"]*)"><title>([^<]*)</title><path d="M(-?\d+) (-?\d+)(?:l([-0-9 ]*))?"/><circle cx="(-?\d+)" cy="(-?\d+)" r="25"/></g>)re");
+    static const std::regex number(R"(-?\d+)");
+    std::vector<DrawnTrack> found;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        DrawnTrack t{m[1], m[2], {}, {std::stod(m[6]) / 10, std::stod(m[7]) / 10}};
+        double x = std::stod(m[3]), y = std::stod(m[4]);
+        t.points.push_back({x / 10, y / 10});
+        std::string steps = m[5];
+        std::vector<double> deltas;
+        for (auto n = std::sregex_iterator(steps.begin(), steps.end(), number);
+             n != std::sregex_iterator(); ++n) {
+            deltas.push_back(std::stod(n->str()));
+        }
+        EXPECT_EQ(deltas.size() % 2, 0u) << t.id;
+        for (size_t i = 0; i + 1 < deltas.size(); i += 2) {
+            x += deltas[i];
+            y += deltas[i + 1];
+            t.points.push_back({x / 10, y / 10});
+        }
+        found.push_back(t);
+    }
+    return found;
+}
+
+double MapDistance(TMapPoint a, TMapPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// A five-hour flight logged every second that wanders: headings that drift
+// and turn, and a thermal circled every few kilometres; each fix up to
+// `noise` metres off in each direction.
+std::vector<LatLon> WanderingFlight(LatLon from, unsigned seed, double noise = 0) {
+    std::mt19937 dice(seed);
+    std::uniform_real_distribution<double> turn(-25, 25);
+    std::uniform_real_distribution<double> off(-noise, noise);
+    std::vector<LatLon> line;
+    double east = 0, north = 0, heading = seed * 37.0;
+    const double metres_per_degree = 111'200;
+    const double cos_lat = std::cos(from.lat * M_PI / 180);
+    for (int second = 0; second < 5 * 3600; ++second) {
+        bool circling = (second / 300) % 3 == 0;
+        heading += circling ? 18 : turn(dice) / 5;
+        east += 10 * std::sin(heading * M_PI / 180);
+        north += 10 * std::cos(heading * M_PI / 180);
+        line.push_back({from.lat + (north + off(dice)) / metres_per_degree,
+                        from.lon + (east + off(dice)) / (metres_per_degree * cos_lat)});
+    }
+    return line;
+}
+
+TEST(CourseMapTracks, EachFlightIsALinkableLineOverTheRouteEndingInItsLandingDot) {
+    Course c = Race();
+    course::Route route = course::OptimisedRoute(c);
+    // One flight out along the first leg, and one that lands 40 km beyond
+    // everything the course covers.
+    std::vector<LatLon> first{kGrappa, Move(kGrappa, 20, 5000), Move(kGrappa, 60, 12000),
+                              Move(kGrappa, 10, 18000)};
+    std::vector<LatLon> far{kGrappa, Move(kGrappa, 300, 30000), Move(kGrappa, 300, 65000)};
+    std::vector<TMapTrack> tracks{
+        {"track-7", "7 Ann <Lee>", first}, {"track-9", "9 Bo", far}, {"track-11", "11 Nobody", {}}};
+    std::string svg = CourseMapSvg(c, route, "Course", {}, tracks);
+    std::vector<DrawnTrack> drawn = DrawnTracks(svg);
+    ASSERT_EQ(drawn.size(), 2u) << svg;  // a flight without a line is left off
+    EXPECT_EQ(drawn[0].id, "track-7");
+    EXPECT_EQ(drawn[0].label, "7 Ann &lt;Lee&gt;");
+    EXPECT_EQ(drawn[1].id, "track-9");
+
+    std::smatch box;
+    ASSERT_TRUE(
+        std::regex_search(svg, box, std::regex(R"re(viewBox="0 0 ([0-9.]+) ([0-9.]+)")re")));
+    const double width = std::stod(box[1]), height = std::stod(box[2]);
+    for (const DrawnTrack& t : drawn) {
+        // The line ends at its dot, and each dot is on the map.
+        EXPECT_LT(MapDistance(t.points.back(), t.dot), 0.01) << t.id;
+        EXPECT_GT(t.dot.x, 0);
+        EXPECT_LT(t.dot.x, width);
+        EXPECT_GT(t.dot.y, 0);
+        EXPECT_LT(t.dot.y, height);
+    }
+    // A zigzag of three legs keeps its corners.
+    EXPECT_EQ(drawn[0].points.size(), 4u);
+    // Over the route, under the names; the highlight rule is there.
+    EXPECT_LT(svg.find("class=\"route\""), svg.find("class=\"tracks\""));
+    EXPECT_LT(svg.find("class=\"tracks\""), svg.find("class=\"names\""));
+    EXPECT_NE(svg.find(".CourseMap .track:target path{"), std::string::npos);
+}
+
+TEST(CourseMapTracks, AFlightIsThinnedToWhatTheMapShows) {
+    Course c = Race();
+    course::Route route = course::OptimisedRoute(c);
+    TMapProjection projection = TMapProjection::Fitting(c, route.points, 480, 260, 560, 28);
+    // A straight glide logged every second is its two ends; a wandering
+    // flight keeps every point that stands more than half a unit off the
+    // line through its neighbours.
+    std::vector<LatLon> glide;
+    for (int i = 0; i <= 3000; ++i) glide.push_back(Move(kGrappa, 120, i * 10.0));
+    EXPECT_EQ(ThinnedMapLine(projection, glide).size(), 2u);
+
+    std::vector<LatLon> flight = WanderingFlight(kGrappa, 3);
+    std::vector<TMapPoint> kept = ThinnedMapLine(projection, flight);
+    ASSERT_GE(kept.size(), 2u);
+    ASSERT_LT(kept.size(), kMostTrackPoints);
+    // Every fix lies within the thinning's tolerance of the line: half a
+    // unit.
+    double worst = 0;
+    for (LatLon p : flight) {
+        TMapPoint m = projection.ToMap(p);
+        double best = 1e9;
+        for (size_t i = 0; i + 1 < kept.size(); ++i) {
+            TMapPoint a = kept[i], b = kept[i + 1];
+            double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            double t =
+                len2 > 0 ? std::clamp(((m.x - a.x) * dx + (m.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
+            best = std::min(best, MapDistance(m, {a.x + t * dx, a.y + t * dy}));
+        }
+        worst = std::max(worst, best);
+    }
+    EXPECT_LE(worst, 0.5 + 1e-9) << "a thinned line strays from the flight";
+    EXPECT_GT(kept.size(), 50u) << "a wandering flight keeps its shape";
+
+    // A line busier than the map can show (a kilometre's zigzag every
+    // fix) keeps the most a flight may.
+    std::vector<LatLon> zigzag;
+    for (int i = 0; i < 18000; ++i) {
+        zigzag.push_back(Move(Move(kGrappa, 90, i * 2.0), 0, i % 2 ? 500 : -500));
+    }
+    std::vector<TMapPoint> capped = ThinnedMapLine(projection, zigzag);
+    EXPECT_EQ(capped.size(), kMostTrackPoints);
+}
+
+TEST(CourseMapTracks, OneHundredAndFiftyFiveHourFlightsStayWithinTheMapsShare) {
+    Course c = Race();
+    course::Route route = course::OptimisedRoute(c);
+    std::vector<TMapTrack> tracks;
+    for (int pilot = 1; pilot <= 150; ++pilot) {
+        tracks.push_back({"track-" + std::to_string(pilot),
+                          std::to_string(pilot) + " Pilot Number " + std::to_string(pilot),
+                          WanderingFlight(Move(kGrappa, pilot * 2.4, 3000), pilot, 400)});
+    }
+    std::string svg = CourseMapSvg(c, route, "Course", {}, tracks);
+    std::vector<DrawnTrack> drawn = DrawnTracks(svg);
+    ASSERT_EQ(drawn.size(), 150u);
+    // Noise this wild fills every flight to the most it may keep.
+    for (const DrawnTrack& t : drawn) EXPECT_EQ(t.points.size(), kMostTrackPoints) << t.id;
+    // The whole task page must stay under 2 MB; the map is most of it.
+    EXPECT_LT(svg.size(), 1'500'000u);
+    std::printf("map of 150 five-hour flights: %zu bytes\n", svg.size());
 }
 
 }  // namespace

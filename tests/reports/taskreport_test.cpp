@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ constexpr const char* kTaskOneResults =
 
 class ResultRowsTest : public report_testing::ReportFileTest {
 protected:
+    // The pilots (pilPk) whose flights the page's map draws.
+    std::set<int64_t> tracked;
     // The rows of the results query for `condition`, written from the start
     // of a page whose headings and turnpoints took `lines` lines.
     std::string WriteRows(const char* condition, int task_key, int lines, bool with_leading = true,
@@ -76,8 +79,8 @@ protected:
         TPagination pages;
         pages.lines = lines;
         DString page("");
-        AppendResultRows(page, results, nations, tasks, task_key, params, 25, with_leading, pages,
-                         nullptr);
+        AppendResultRows(page, results, nations, tasks, task_key, params, 25, with_leading, tracked,
+                         pages, nullptr);
         if (pages_out != nullptr) *pages_out = pages.page;
         return page.Text();
     }
@@ -181,6 +184,24 @@ TEST_F(ResultRowsTest, WithoutLeadingColumnTheRowHasNoLeadingCell) {
     header = "";
     THTMLSystem::ResultsTableHeader(header, true);
     EXPECT_EQ(Lines(header.Text())[13], "<th width=\"6%\" class=\"Cabezera\">P Lead.</th>");
+}
+
+TEST_F(ResultRowsTest, ThePilotsWhoseFlightsTheMapDrawsLinkToThem) {
+    Sql(kPlaces);
+    Sql(kTaskOneResults);
+    tracked = {1, 5, 42};  // Ana, Eve, and a pilot without a row here
+    std::vector<std::vector<std::string>> rows = Rows(WriteRows("((tblResult.tasPk)=1)", 1, 5));
+    ASSERT_EQ(rows.size(), 5u);
+    std::vector<std::string> names;
+    for (const auto& row : rows) names.push_back(row[1]);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "<td width=\"30%\" class=\"ContenidoName\"><a href=\"#track-1\">Ana "
+                         "&lt;Ace&gt; &amp; Co</a></td>",
+                         "<td width=\"30%\" class=\"ContenidoName\">Bea Two</td>",
+                         "<td width=\"30%\" class=\"ContenidoName\">Cai Three</td>",
+                         "<td width=\"30%\" class=\"ContenidoName\">Dan Four</td>",
+                         "<td width=\"30%\" class=\"ContenidoName\"><a href=\"#track-5\">Eve "
+                         "Five</a></td>"}));
 }
 
 TEST_F(ResultRowsTest, AtOrAboveTheMinimumDistanceNoNote) {

@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "db/backend.h"
 #include "db/coursestore.h"
+#include "db/tracklines.h"
 #include "demo/flightsim.h"
 #include "support/course_fixture.h"
 #include "support/support.h"
@@ -157,6 +159,76 @@ TEST_F(TracksCommandTest, ChecksMatchesWritesAndTheTaskScores) {
     EXPECT_GT(leading(1), 0);
     EXPECT_GT(leading(1), leading(2));
     EXPECT_GT(leading(1), leading(3));
+}
+
+TEST_F(TracksCommandTest, TheTaskPageDrawsTheCheckedFlightsAndLinksEachPilotToHis) {
+    Fly("flight-a.igc", "PEREZ Ana", Plan(Clock(12, 3)));
+    demo::FlightPlan landing = Plan(Clock(12, 5));
+    landing.landAt = 31'000;
+    const demo::SimulatedFlight ben = Fly("012.igc", "Ben", landing);
+    ASSERT_EQ(Run("tracks " + file_ + " 1 " + tracks_.string()).status, 0);
+    // Each line ends where the pilot landed.
+    std::optional<std::vector<course::LatLon>> line =
+        ParseTrackLineText(Q("SELECT tlnPoints FROM tblTrackLine WHERE pilPk = 2"));
+    ASSERT_TRUE(line && line->size() >= 2);
+    EXPECT_LT(course::Distance(line->back(), ben.landing), 2);
+    EXPECT_EQ(Q("SELECT group_concat(pilPk) FROM (SELECT pilPk FROM tblTrackLine ORDER BY pilPk)"),
+              "1,2");
+
+    const std::string page = dir_.File("Task1.htm");
+    const auto report = Run("report " + file_ + " --task 1 --out " + page);
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html = testing_support::ReadFile(page);
+    for (const char* part :
+         {"<g class=\"track\" id=\"track-1\"><title>42 Ana Pérez</title>",
+          "<g class=\"track\" id=\"track-2\"><title>12 Ben Roth</title>",
+          "<a href=\"#track-1\">Ana Pérez</a>", "<a href=\"#track-2\">Ben Roth</a>"}) {
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+    }
+    // Pilots without a flight on the map are not linked.
+    EXPECT_EQ(html.find("#track-3"), std::string::npos);
+    EXPECT_NE(html.find("class=\"ContenidoName\">Dan Ek</td>"), std::string::npos);
+}
+
+TEST_F(TracksCommandTest, TracklogsAndPublishGiveTheScoredSiteInTwoCommands) {
+    Fly("flight-a.igc", "PEREZ Ana", Plan(Clock(12, 3)));
+    demo::FlightPlan landing = Plan(Clock(12, 5));
+    landing.landAt = 31'000;
+    Fly("012.igc", "Ben", landing);
+    ASSERT_EQ(Run("tracks " + file_ + " 1 " + tracks_.string()).status, 0);
+    const std::string site = dir_.File("site");
+    const auto publish = Run("publish " + file_ + " " + site);
+    ASSERT_EQ(publish.status, 0) << publish.err;
+
+    EXPECT_GT(Number("SELECT resScore FROM tblResult WHERE pilPk = 1"),
+              Number("SELECT resScore FROM tblResult WHERE pilPk = 2"));
+    EXPECT_GT(Number("SELECT resScore FROM tblResult WHERE pilPk = 2"), 0);
+    const std::string task = testing_support::ReadFile(site + "/task-1.html");
+    EXPECT_NE(task.find("<a href=\"#track-1\">Ana Pérez</a>"), std::string::npos);
+    EXPECT_NE(task.find("id=\"track-2\""), std::string::npos);
+    const std::string standings = testing_support::ReadFile(site + "/standings.html");
+    EXPECT_NE(standings.find("Ana Pérez"), std::string::npos);
+}
+
+TEST_F(TracksCommandTest, AFileWithoutTheTableOfLinesGetsItsResultsAndIsToldHowToKeepThem) {
+    Sql(file_, "DROP TABLE tblTrackLine");
+    Fly("012.igc", "Ben", Plan(Clock(12, 5)));
+    const auto run = Run("tracks " + file_ + " 1 " + tracks_.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("The flights' lines were not kept for the task's map: the file has no "
+                           "table for them (ventalo upgrade " +
+                           file_ + " adds it)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Q("SELECT resStatus FROM tblResult WHERE pilPk = 2"), "GOAL");
+
+    const auto upgrade = Run("upgrade " + file_);
+    ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+    EXPECT_NE(upgrade.out.find("added tblTrackLine"), std::string::npos) << upgrade.out;
+    const auto again = Run("tracks " + file_ + " 1 " + tracks_.string());
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find("not kept"), std::string::npos) << again.err;
+    EXPECT_EQ(Q("SELECT count(*) FROM tblTrackLine"), "1");
 }
 
 TEST_F(TracksCommandTest, JsonListsEveryPilotAndEveryFileLeftOut) {

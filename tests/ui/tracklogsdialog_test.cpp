@@ -131,6 +131,19 @@ TEST_F(TracklogsDialogTest, CheckedFlightsAreShownAndSaveWritesOnlyTheirPilots) 
     EXPECT_NEAR(std::stod(Result(2, "resDistance")), meant_[2].distance / 1000, 0.01);
     EXPECT_EQ(Result(6, kFlightColumns), untouched);
     EXPECT_EQ(Sql("SELECT tasNeedsComputing FROM tblTask WHERE tasPk = 1"), "1");
+    // The flights' lines are kept for the task's map.
+    EXPECT_EQ(Sql("SELECT count(*) FROM tblTrackLine WHERE tasPk = 1 AND tlnPoints <> ''"), "4");
+}
+
+TEST_F(TracklogsDialogTest, AFileWithoutTheTableOfLinesGetsItsResultsAndSaysSo) {
+    Sql("DROP TABLE tblTrackLine");
+    ASSERT_TRUE(dialog_->AddPaths({QString::fromStdString(tracks_.string())}));
+    ASSERT_TRUE(dialog_->Check());
+    auto message = CatchHostMessage();
+    ASSERT_TRUE(dialog_->Save());
+    EXPECT_EQ(Result(0, "resStatus"), "GOAL");
+    EXPECT_TRUE(message->contains("lines were not kept for the task's map"))
+        << message->toStdString();
 }
 
 TEST_F(TracklogsDialogTest, AFileGivenToAnotherPilotCountsForHim) {

@@ -107,15 +107,7 @@ TCourseMeasure MeasureCourse(const course::Course& course) {
 TCoursePlan PlanOfCourse(const course::Course& course, const course::Route* route) {
     TCoursePlan plan;
     if (course.turnpoints.empty()) return plan;
-    // The middle of the box around the centres: no turnpoint is far from it.
-    double south = 90, north = -90, west = 180, east = -180;
-    for (const course::TaskTurnpoint& tp : course.turnpoints) {
-        south = std::min(south, tp.turnpoint.position.lat);
-        north = std::max(north, tp.turnpoint.position.lat);
-        west = std::min(west, tp.turnpoint.position.lon);
-        east = std::max(east, tp.turnpoint.position.lon);
-    }
-    course::LatLon middle{(south + north) / 2, (west + east) / 2};
+    const course::LatLon middle = course::MiddleOfTurnpoints(course);
     plan.low = {1e300, 1e300};
     plan.high = {-1e300, -1e300};
     auto take = [&](TPlanPoint p) {

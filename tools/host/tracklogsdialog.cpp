@@ -323,7 +323,12 @@ bool TTracklogsDialog::Save() {
     }
     try {
         auto db = OpenCompetitionFile(competition_);
-        WriteTrackResults(*db, task_, state_->checker->Route(), checked_->results);
+        if (!WriteTrackResults(*db, task_, state_->checker->Route(), checked_->results)) {
+            ShowHostMessage(this,
+                            "The results were saved. The flights' lines were not kept for the "
+                            "task's map: the competition file has no table for them (ventalo "
+                            "upgrade adds it).");
+        }
         return true;
     } catch (...) {
         ShowHostMessage(this, "The results were not saved: " + CurrentErrorText() +

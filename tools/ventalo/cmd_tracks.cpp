@@ -227,7 +227,12 @@ int Run(const TArgs& args) {
         for (const auto& [file, why] : leftOut) std::fprintf(stderr, "  %s\n", why.c_str());
         throw TToolRefusal{"no tracklog could be checked: nothing was written", 1};
     }
-    WriteTrackResults(*db, task, checker.Route(), results);
+    if (!WriteTrackResults(*db, task, checker.Route(), results)) {
+        std::fprintf(stderr,
+                     "The flights' lines were not kept for the task's map: the file has no "
+                     "table for them (ventalo upgrade %s adds it)\n",
+                     options.file.c_str());
+    }
 
     if (options.json) {
         json out = {{"file", options.file}, {"task", task.task.key}, {"written", results.size()}};
