@@ -4,14 +4,8 @@
 // Thread rules: none; the functions keep no state.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
-
-// Bytes of the UTF-8 sequence that starts at bytes[i], or 0 when it is not
-// one (overlong forms, surrogates and code points above U+10FFFF included).
-// REQUIRES: i < bytes.size().
-size_t Utf8SequenceLength(std::string_view bytes, size_t i);
 
 // Characters (code points) of UTF-8 text.
 int CharacterCount(std::string_view text);

@@ -28,35 +28,47 @@ bool IsControl(std::string_view character) {
     return character.size() == 2 && first == 0xC2 && second < 0xA0;
 }
 
+// The sequence that starts at text[i]: the bytes a character starting
+// there needs (0 when text[i] cannot start one) and how many of them, from
+// text[i] on, are there and allowed (at least 1).
+struct TSequence {
+    size_t needed, allowed;
+};
+
+TSequence SequenceAt(std::string_view text, size_t i) {
+    const TLead lead = LeadOf(static_cast<unsigned char>(text[i]));
+    if (lead.length == 0) return {0, 1};
+    size_t end = i + 1;
+    for (int k = 1; k < lead.length && end < text.size(); ++k, ++end) {
+        auto c = static_cast<unsigned char>(text[end]);
+        unsigned char low = k == 1 ? lead.low : 0x80;
+        unsigned char high = k == 1 ? lead.high : 0xBF;
+        if (c < low || c > high) break;
+    }
+    return {static_cast<size_t>(lead.length), end - i};
+}
+
 // Calls emit with each well-formed character of text, and with
 // kReplacementCharacter for each ill-formed part.
 template <class Emit>
 void ForEachCharacter(std::string_view text, Emit emit) {
-    size_t i = 0;
-    while (i < text.size()) {
-        TLead lead = LeadOf(static_cast<unsigned char>(text[i]));
-        if (lead.length == 0) {
-            emit(kReplacementCharacter);
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        for (int k = 1; k < lead.length && end < text.size(); ++k, ++end) {
-            auto c = static_cast<unsigned char>(text[end]);
-            unsigned char low = k == 1 ? lead.low : 0x80;
-            unsigned char high = k == 1 ? lead.high : 0xBF;
-            if (c < low || c > high) break;
-        }
-        if (end - i == static_cast<size_t>(lead.length)) {
-            emit(text.substr(i, end - i));
+    for (size_t i = 0; i < text.size();) {
+        const TSequence sequence = SequenceAt(text, i);
+        if (sequence.allowed == sequence.needed) {
+            emit(text.substr(i, sequence.needed));
         } else {
             emit(kReplacementCharacter);
         }
-        i = end;
+        i += sequence.allowed;
     }
 }
 
 }  // namespace
+
+size_t Utf8SequenceLength(std::string_view bytes, size_t i) {
+    const TSequence sequence = SequenceAt(bytes, i);
+    return sequence.allowed == sequence.needed ? sequence.needed : 0;
+}
 
 std::string ValidUtf8(std::string_view text) {
     std::string out;

@@ -7,11 +7,18 @@
 // command that can rewrite the screen or the title).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // The replacement character U+FFFD in UTF-8.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Bytes of the well-formed UTF-8 character that starts at bytes[i], or 0
+// when none does (overlong forms, surrogates and code points above
+// U+10FFFF included).
+// REQUIRES: i < bytes.size().
+size_t Utf8SequenceLength(std::string_view bytes, size_t i);
 
 // text with every ill-formed part replaced by U+FFFD: one replacement for
 // each maximal part of a sequence that could have started a character (a

@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "course/geodesy.h"
 #include "db/backend.h"
 #include "db/coursestore.h"
 #include "demo/flightsim.h"
+#include "tests/support/course_fixture.h"
 
 extern char** environ;
 
@@ -43,11 +43,11 @@ namespace {
 namespace fs = std::filesystem;
 using course::LatLon;
 using course::Role;
+using testing_support::Cylinder;
+using testing_support::kTaskDay;
 
 constexpr int kPilots = 150;
-constexpr double kDay = 45'474;  // 2024-07-01
-const std::chrono::year_month_day kTaskDay =
-    std::chrono::year{2024} / std::chrono::month{7} / std::chrono::day{1};
+constexpr double kDay = testing_support::kTaskDayInFile;
 
 struct TRun {
     double ms = 0;
@@ -83,31 +83,21 @@ TRun Timed(const std::vector<std::string>& command) {
             Ms(usage.ru_utime) + Ms(usage.ru_stime), usage.ru_maxrss};
 }
 
-course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
-    course::TaskTurnpoint turnpoint;
-    turnpoint.turnpoint.name = name;
-    turnpoint.turnpoint.position = centre;
-    turnpoint.turnpoint.altitude = 1400;
-    turnpoint.radius = radius;
-    turnpoint.role = role;
-    return turnpoint;
-}
-
 // A 100 km race of five turnpoints at UTC+2: gates every 20 minutes from
 // 12:00, deadline 19:00.
 course::Course Race() {
     const LatLon takeoff{46.1, 8.6};
     const auto away = [&](double azimuth, double km) {
-        return course::Destination(takeoff, azimuth, km * 1000);
+        return testing_support::Away(takeoff, azimuth, km);
     };
     course::Course c;
-    c.turnpoints = {Cylinder("TO", takeoff, 0, Role::Takeoff),
-                    Cylinder("SSS", takeoff, 4000, Role::StartOfSpeedSection),
-                    Cylinder("TP1", away(60, 26), 1000, Role::Turnpoint),
-                    Cylinder("TP2", away(100, 44), 2000, Role::Turnpoint),
-                    Cylinder("TP3", away(150, 30), 1000, Role::Turnpoint),
-                    Cylinder("ESS", away(200, 12), 2000, Role::EndOfSpeedSection),
-                    Cylinder("GOAL", away(200, 12), 400, Role::Goal)};
+    c.turnpoints = {Cylinder("TO", takeoff, 0, Role::Takeoff, 1400),
+                    Cylinder("SSS", takeoff, 4000, Role::StartOfSpeedSection, 1400),
+                    Cylinder("TP1", away(60, 26), 1000, Role::Turnpoint, 1400),
+                    Cylinder("TP2", away(100, 44), 2000, Role::Turnpoint, 1400),
+                    Cylinder("TP3", away(150, 30), 1000, Role::Turnpoint, 1400),
+                    Cylinder("ESS", away(200, 12), 2000, Role::EndOfSpeedSection, 1400),
+                    Cylinder("GOAL", away(200, 12), 400, Role::Goal, 1400)};
     c.startDirection = course::StartDirection::Exit;
     c.startGates = course::GatesEvery(12 * 3600, 3, 20 * 60);
     c.deadline = 19 * 3600;

@@ -466,6 +466,18 @@ private:
     }
 
     std::set<std::string> full_names_;
+    std::set<int> civl_ids_;
+
+    // A CIVL ID no other pilot holds, above every pilot number (100 on), so
+    // that the number a tracklog is named after fits one pilot only.
+    int DrawCivlId() {
+        const int lowest = std::max(10000, 100 + options_.pilots);
+        const int span = std::max(80000, 2 * options_.pilots);
+        for (;;) {
+            const int id = lowest + dice_.Below(span);
+            if (civl_ids_.insert(id).second) return id;
+        }
+    }
 
     void WritePilots() {
         const auto& nations = Nations();
@@ -499,8 +511,8 @@ private:
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)",
                 {I(key), T(first), T(last), I(100 + p), I(woman ? 0 : 1),
                  dice_.Chance(0.25) ? T(kSponsors[dice_.Below(4)]) : T(""),
-                 T("CIVL " + std::to_string(10000 + dice_.Below(80000))),
-                 no_origin ? N() : I(nation + 1), no_glider ? N() : I(glider + 1),
+                 T("CIVL " + std::to_string(DrawCivlId())), no_origin ? N() : I(nation + 1),
+                 no_glider ? N() : I(glider + 1),
                  I(clubs_[dice_.Below(static_cast<int>(clubs_.size()))]),
                  I(teams_[p % teams_.size()]), I(classes_[gliders[glider].classValue])});
             pilots_.push_back({key, no_origin ? -1 : nation, 100 + p, first + " " + last,

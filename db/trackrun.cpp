@@ -133,8 +133,11 @@ TCheckedRun CollectCheckedRun(const TTrackTask& task, const tracks::FlightChecke
     const std::vector<double> coefficients =
         tracks::LeadingCoefficients(summaries, checker.SectionLength(), deadline);
     for (size_t i = 0; i < run.lines.size(); ++i) {
-        run.lines[i].leading = coefficients[i];
-        run.results.push_back({run.lines[i].pilot->key, run.lines[i].flight, coefficients[i]});
+        // A pilot who never left take-off has none, as a pilot without a
+        // track: he never flew the course, so has nothing to lead.
+        TCheckedLine& line = run.lines[i];
+        line.leading = line.flight.status == tracks::FlightStatus::DidNotFly ? -1 : coefficients[i];
+        run.results.push_back({line.pilot->key, line.flight, line.leading});
     }
     return run;
 }

@@ -73,7 +73,8 @@ struct TCheckedRun {
 // The run's flights from the outcomes of the matched files (outcomes[i]
 // belongs to matched[i]): a file that could not be read or checked is left
 // out, the others are put in pilot order and get their leading
-// coefficients, which compare the pilots of the run.
+// coefficients, which compare the pilots of the run (a pilot who never left
+// take-off gets none).
 TCheckedRun CollectCheckedRun(const TTrackTask& task, const tracks::FlightChecker& checker,
                               const std::vector<const tracks::TrackMatch*>& matched,
                               const std::vector<tracks::TrackOutcome>& outcomes);

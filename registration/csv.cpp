@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "base/textcheck.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -193,12 +193,17 @@ std::vector<TrackMatch> MatchTracks(
                 }
             }
             const std::vector<int> named = PilotsNamed(foldedNames, FoldName(headerPilot(file)));
-            if (byName.size() == 1 &&
-                (named.empty() || named == std::vector<int>{*byName.begin()})) {
+            // The pilots both the numbers and the header's name fit: two
+            // pilots of one name are told apart by the number.
+            std::vector<int> both;
+            for (int p : named) {
+                if (byName.count(p)) both.push_back(p);
+            }
+            if (byName.size() == 1 && (named.empty() || both.size() == 1)) {
                 match.pilot = *byName.begin();
                 match.by = how;
-            } else if (byName.size() > 1 && named.size() == 1 && byName.count(named.front())) {
-                match.pilot = named.front();
+            } else if (both.size() == 1) {
+                match.pilot = both.front();
                 match.by = MatchedBy::Name;
             } else if (byName.empty() && named.size() == 1) {
                 match.pilot = named.front();

@@ -4,12 +4,14 @@
 // A file given to a pilot by the organiser takes that pilot. Otherwise the
 // digits of its name (a date such as 2024-07-01 or 20240701 left out) are
 // compared with every pilot's number and CIVL ID, leading zeros aside: one
-// pilot found is the match, unless the pilot the file's header names is
-// another one (an instrument's own file name, say "…-01.igc", holds numbers
-// of its own). Without a number that fits, the header's pilot name decides,
-// accents, case and the order of the words aside. A file that fits no
-// pilot, or more than one, fits none; two files that fit the same pilot
-// are both marked so, and neither counts.
+// pilot found is the match, unless the file's header names only other
+// pilots (an instrument's own file name, say "…-01.igc", holds numbers of
+// its own). Where the numbers fit several pilots, the header's name picks
+// the one of them it names; where the name fits several (two pilots of one
+// name), the number picks. Without a number that fits, the header's pilot
+// name decides, accents, case and the order of the words aside. A file that
+// fits no pilot, or more than one, fits none; two files that fit the same
+// pilot are both marked so, and neither counts.
 #pragma once
 
 #include <functional>

@@ -26,6 +26,17 @@ TEST_P(Utf8Test, ReplacesWhatCannotBeShown) {
     EXPECT_EQ(TerminalText(GetParam().text), GetParam().terminal);
 }
 
+// Character by character, the sequence lengths span a text exactly when it
+// is well-formed, which is when ValidUtf8 leaves it as it is.
+TEST_P(Utf8Test, SequenceLengthsSpanExactlyTheWellFormedTexts) {
+    const std::string& text = GetParam().text;
+    size_t i = 0;
+    for (size_t length = 1; i < text.size() && length > 0; i += length) {
+        length = Utf8SequenceLength(text, i);
+    }
+    EXPECT_EQ(i == text.size(), GetParam().valid == text) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8Test,
     ::testing::Values(

@@ -181,6 +181,28 @@ TEST_F(Demo, LargerCompetitionsForBenchmarks) {
     db_testing::ExpectIntact(path);
 }
 
+// A tracklog named after a pilot's number, as the demo names them, fits
+// that pilot only: no CIVL ID repeats or is a pilot's number, also in a
+// field whose numbers run past 10000.
+TEST_F(Demo, CivlIdsAreNoOtherPilotsNumberOrId) {
+    for (int pilots : {TDemoOptions().pilots, 10000}) {
+        SCOPED_TRACE(std::to_string(pilots) + " pilots");
+        TDemoOptions options;
+        options.pilots = pilots;
+        options.tasks = 1;
+        std::string path = home_.File("civl" + std::to_string(pilots) + ".mdb");
+        WriteDemoCompetition(path.c_str(), options);
+        EXPECT_EQ(
+            Sql(path, "SELECT count(*) FROM tblPilot WHERE pilIDGlobal NOT GLOB 'CIVL [1-9]*'"),
+            "0");
+        EXPECT_EQ(Sql(path,
+                      "WITH ids AS (SELECT CAST(substr(pilIDGlobal, 6) AS INTEGER) AS id FROM "
+                      "tblPilot) SELECT (SELECT count(*) - count(DISTINCT id) FROM ids) || ' ' || "
+                      "(SELECT count(*) FROM ids JOIN tblPilot ON id = pilNumber)"),
+                  "0 0");
+    }
+}
+
 TEST_F(Demo, MissingTemplateIsAClearErrorAndLeavesTheTargetAlone) {
     std::filesystem::remove(home_.Path() / "Data/Templates/Template.mdb");
     std::string path = home_.File("keep.mdb");

@@ -6,55 +6,23 @@
 #include <sstream>
 
 #include "course/geodesy.h"
+#include "support/course_fixture.h"
 #include "support/support.h"
 #include "tracks/flightcheck.h"
 #include "tracks/igc.h"
 
 namespace {
 
-using course::Destination;
 using course::LatLon;
-using course::Role;
 using tracks::FlightStatus;
 
-using std::chrono::day;
-using std::chrono::month;
-using std::chrono::year;
+using testing_support::Away;
+using testing_support::Clock;
+using testing_support::kTaskDay;
 
-const std::chrono::year_month_day kTaskDay = year{2024} / month{7} / day{1};
 constexpr LatLon kTakeoff{46.3, 7.6};
 
-constexpr double Clock(int hours, int minutes) { return hours * 3600 + minutes * 60; }
-
-LatLon Away(double azimuth, double km) { return Destination(kTakeoff, azimuth, km * 1000); }
-
-course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
-    course::TaskTurnpoint turnpoint;
-    turnpoint.turnpoint.name = name;
-    turnpoint.turnpoint.position = centre;
-    turnpoint.turnpoint.altitude = 1600;
-    turnpoint.radius = radius;
-    turnpoint.role = role;
-    return turnpoint;
-}
-
-// A 60 km race: an exit start around take-off, two turnpoints, the end of
-// the speed section 2 km around goal. Gates every 20 minutes from 12:00,
-// deadline 18:00, at UTC+2.
-course::Course Race() {
-    course::Course c;
-    c.turnpoints = {Cylinder("TO", kTakeoff, 0, Role::Takeoff),
-                    Cylinder("SSS", kTakeoff, 3000, Role::StartOfSpeedSection),
-                    Cylinder("TP1", Away(40, 18), 1000, Role::Turnpoint),
-                    Cylinder("TP2", Away(110, 25), 2000, Role::Turnpoint),
-                    Cylinder("ESS", Away(170, 12), 2000, Role::EndOfSpeedSection),
-                    Cylinder("GOAL", Away(170, 12), 400, Role::Goal)};
-    c.startDirection = course::StartDirection::Exit;
-    c.startGates = course::GatesEvery(static_cast<int>(Clock(12, 0)), 3, 20 * 60);
-    c.deadline = static_cast<int>(Clock(18, 0));
-    c.utcOffsetMinutes = 120;
-    return c;
-}
+course::Course Race() { return testing_support::SixtyKmRace(kTakeoff, 1600); }
 
 struct PlanCase {
     std::string name;
@@ -90,13 +58,17 @@ TEST_P(SimulatedFlights, CheckOutAsTheSimulatorMeantThem) {
 
     EXPECT_EQ(found.status, GetParam().status);
     ASSERT_EQ(found.startCrossing.has_value(), meant.startCrossing.has_value());
-    if (meant.startCrossing) EXPECT_NEAR(found.startCrossing->time, *meant.startCrossing, 0.05);
+    if (meant.startCrossing) {
+        EXPECT_NEAR(found.startCrossing->time, *meant.startCrossing, 0.05);
+    }
     ASSERT_EQ(found.endOfSpeedSection.has_value(), meant.endOfSpeedSection.has_value());
     if (meant.endOfSpeedSection) {
         EXPECT_NEAR(found.endOfSpeedSection->time, *meant.endOfSpeedSection, 0.05);
     }
     ASSERT_EQ(found.goal.has_value(), meant.goal.has_value());
-    if (meant.goal) EXPECT_NEAR(found.goal->time, *meant.goal, 0.05);
+    if (meant.goal) {
+        EXPECT_NEAR(found.goal->time, *meant.goal, 0.05);
+    }
     EXPECT_NEAR(found.distance * 1000, meant.distance, 1.0);
     ASSERT_TRUE(found.landing);
     EXPECT_NEAR(course::Distance(*found.landing, meant.landing), 0, 0.05);
@@ -114,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                  FlightStatus::LandedOut},
         PlanCase{"LandsBetweenTheEndOfSpeedSectionAndGoal",
                  [](course::Course& c, demo::FlightPlan& p) {
-                     c.turnpoints[5].turnpoint.position = Away(175, 8);
+                     c.turnpoints[5].turnpoint.position = Away(kTakeoff, 175, 8);
                      p.landAt = course::OptimisedRoute(c).distance - 1500;
                  },
                  FlightStatus::LandedOut},
@@ -135,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"EnterStartAndGoalLine",
                  [](course::Course& c, demo::FlightPlan& p) {
                      c.startDirection = course::StartDirection::Enter;
-                     c.turnpoints[1].turnpoint.position = Away(40, 9);
+                     c.turnpoints[1].turnpoint.position = Away(kTakeoff, 40, 9);
                      c.turnpoints[1].radius = 5000;
                      c.goalType = course::GoalType::Line;
                      c.goalLineLength = 400;

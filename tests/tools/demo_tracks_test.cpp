@@ -3,9 +3,13 @@
 // back, must find the same flights.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -109,12 +113,24 @@ TEST(DemoTracks, CheckOutToTheFlightsTheDemoMeant) {
     std::string statuses;
     for (const std::string folder : {"task-1", "task-2", "task-3", "task-5"}) {
         const std::string key = folder.substr(5);
-        run = testing_support::RunCommand(
-            "'" + tool + "' tracks '" + file + "' " + key + " '" + (tracks / folder).string() + "'",
-            dir.File("e"));
+        run = testing_support::RunCommand("'" + tool + "' tracks '" + file + "' " + key + " '" +
+                                              (tracks / folder).string() + "' --json",
+                                          dir.File("e"));
         ASSERT_EQ(run.status, 0) << run.out << run.err;
-        // Every file fits its pilot (named by number) and reads.
-        EXPECT_EQ(run.out.find("left out"), std::string::npos) << run.out;
+        // Every file fits the one pilot it is named after, by number, and
+        // reads.
+        const QJsonObject out =
+            QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+        EXPECT_EQ(out["leftOut"].toArray().size(), 0) << run.out;
+        const QJsonArray pilots = out["pilots"].toArray();
+        const auto files = std::distance(fs::directory_iterator(tracks / folder), {});
+        EXPECT_EQ(pilots.size(), files) << folder;
+        for (const QJsonValue& pilot : pilots) {
+            const QJsonObject line = pilot.toObject();
+            EXPECT_EQ(line["matchedBy"].toString(), "number") << run.out;
+            EXPECT_EQ(fs::path(line["file"].toString().toStdString()).stem().string(),
+                      std::to_string(line["number"].toInt()));
+        }
     }
     const TRows found = FlightRows(file);
     ASSERT_EQ(found.size(), meant.size());

@@ -17,55 +17,26 @@
 #include <optional>
 #include <string>
 
-#include "course/geodesy.h"
 #include "db/backend.h"
 #include "db/coursestore.h"
 #include "db/tracklines.h"
 #include "demo/flightsim.h"
+#include "support/course_fixture.h"
 #include "support/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using course::LatLon;
-using course::Role;
 using testing_support::ReadFile;
 using testing_support::Sql;
+using testing_support::Clock;
+using testing_support::kTaskDay;
 
-constexpr double kDay = 45'474;  // 2024-07-01
-const std::chrono::year_month_day kTaskDay =
-    std::chrono::year{2024} / std::chrono::month{7} / std::chrono::day{1};
+constexpr double kDay = testing_support::kTaskDayInFile;
 constexpr LatLon kTakeoff{46.3, 7.6};
 
-constexpr double Clock(int hours, int minutes) { return hours * 3600 + minutes * 60; }
-
-course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
-    course::TaskTurnpoint turnpoint;
-    turnpoint.turnpoint.name = name;
-    turnpoint.turnpoint.position = centre;
-    turnpoint.turnpoint.altitude = 1500;
-    turnpoint.radius = radius;
-    turnpoint.role = role;
-    return turnpoint;
-}
-
-LatLon Away(double azimuth, double km) { return course::Destination(kTakeoff, azimuth, km * 1000); }
-
-// A 60 km race at UTC+2, gates every 20 minutes from 12:00.
-course::Course Race() {
-    course::Course c;
-    c.turnpoints = {Cylinder("TO", kTakeoff, 0, Role::Takeoff),
-                    Cylinder("SSS", kTakeoff, 3000, Role::StartOfSpeedSection),
-                    Cylinder("TP1", Away(40, 18), 1000, Role::Turnpoint),
-                    Cylinder("TP2", Away(110, 25), 2000, Role::Turnpoint),
-                    Cylinder("ESS", Away(170, 12), 2000, Role::EndOfSpeedSection),
-                    Cylinder("GOAL", Away(170, 12), 400, Role::Goal)};
-    c.startDirection = course::StartDirection::Exit;
-    c.startGates = course::GatesEvery(static_cast<int>(Clock(12, 0)), 3, 20 * 60);
-    c.deadline = static_cast<int>(Clock(18, 0));
-    c.utcOffsetMinutes = 120;
-    return c;
-}
+course::Course Race() { return testing_support::SixtyKmRace(kTakeoff, 1500); }
 
 class TracksCommandTest : public testing::Test {
 protected:
@@ -163,7 +134,9 @@ TEST_F(TracksCommandTest, ChecksMatchesWritesAndTheTaskScores) {
                 kDay + Clock(12, 40) / 86'400, 1e-9);
     EXPECT_NEAR(Number("SELECT resTime FROM tblResult WHERE pilPk = 3"),
                 (*cy.endOfSpeedSection - Clock(12, 40)) / 86'400, 0.05 / 86'400);
-    EXPECT_EQ(Q("SELECT resStatus FROM tblResult WHERE pilPk = 5"), "DNF");
+    // A pilot who never left take-off has no leading coefficient.
+    EXPECT_EQ(Q("SELECT resStatus || ' ' || quote(resLeadingCoeff) FROM tblResult WHERE pilPk = 5"),
+              "DNF NULL");
     // The first starter, in goal, leads; the one who landed has more.
     const double leader = Number("SELECT resLeadingCoeff FROM tblResult WHERE pilPk = 1");
     EXPECT_GT(leader, 0);

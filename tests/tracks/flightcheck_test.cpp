@@ -6,6 +6,7 @@
 
 #include "course/geodesy.h"
 #include "course/optimiser.h"
+#include "support/course_fixture.h"
 #include "support/support.h"
 
 namespace {
@@ -21,25 +22,14 @@ using tracks::Track;
 using std::chrono::day;
 using std::chrono::month;
 using std::chrono::year;
+using testing_support::Clock;
+using testing_support::Cylinder;
+using testing_support::kTaskDay;
 
-const std::chrono::year_month_day kTaskDay = year{2024} / month{7} / day{1};
 constexpr int kUtcOffsetMinutes = 120;
 constexpr LatLon kTakeoff{45.0, 7.0};
 
-constexpr double Clock(int hours, int minutes, double seconds = 0) {
-    return hours * 3600 + minutes * 60 + seconds;
-}
-
-LatLon North(double km) { return Destination(kTakeoff, 0, km * 1000); }
-
-course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
-    course::TaskTurnpoint turnpoint;
-    turnpoint.turnpoint.name = name;
-    turnpoint.turnpoint.position = centre;
-    turnpoint.radius = radius;
-    turnpoint.role = role;
-    return turnpoint;
-}
+LatLon North(double km) { return testing_support::Away(kTakeoff, 0, km); }
 
 // A course due north, so that the remaining distance of a point on the way
 // is plain to see: take-off; an exit start of 2 km around it; a turnpoint

@@ -94,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"TwoNumbersNoName", "12-15.igc", "", -1, MatchedBy::Several, {1, 2}},
         MatchCase{"HeaderName", "flight.igc", "PEREZ, Ana", 3, MatchedBy::Name, {}},
         MatchCase{"TwoPilotsOfTheName", "flight.igc", "Eva Lind", -1, MatchedBy::Several, {4, 5}},
+        // Two pilots of one name: the number in the file tells them apart.
+        MatchCase{"NumberPicksOneOfTwoNamesakes", "51.igc", "Eva Lind", 5, MatchedBy::Number, {}},
+        MatchCase{"CivlIdPicksOneOfTwoNamesakes", "99.igc", "LIND Eva", 4, MatchedBy::CivlId, {}},
+        MatchCase{"NameAndNumbersShareOnePilot", "12-51.igc", "Eva Lind", 5, MatchedBy::Name, {}},
+        MatchCase{
+            "NumberOfNeitherNamesake", "12.igc", "Eva Lind", -1, MatchedBy::Several, {1, 4, 5}},
         MatchCase{"NobodyFits", "flight.igc", "Nobody Here", -1, MatchedBy::Nothing, {}}),
     testing_support::CaseName());
 

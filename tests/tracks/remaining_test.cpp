@@ -6,6 +6,7 @@
 
 #include "course/geodesy.h"
 #include "course/optimiser.h"
+#include "support/course_fixture.h"
 #include "support/support.h"
 
 namespace {
@@ -16,18 +17,11 @@ using course::Role;
 using tracks::RemainingField;
 using tracks::RemainingFollower;
 
+using testing_support::Cylinder;
+
 constexpr LatLon kTakeoff{46.0, 8.0};
 
-LatLon Away(double azimuth, double km) { return Destination(kTakeoff, azimuth, km * 1000); }
-
-course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
-    course::TaskTurnpoint turnpoint;
-    turnpoint.turnpoint.name = name;
-    turnpoint.turnpoint.position = centre;
-    turnpoint.radius = radius;
-    turnpoint.role = role;
-    return turnpoint;
-}
+LatLon Away(double azimuth, double km) { return testing_support::Away(kTakeoff, azimuth, km); }
 
 // A loop of three turnpoints back to an end of speed section 3 km around
 // goal, as many tasks are set.
