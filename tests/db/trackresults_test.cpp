@@ -7,28 +7,21 @@
 #include "db/coursestore.h"
 #include "db/db_support.h"
 #include "db/tracklines.h"
+#include "support/course_fixture.h"
 
 namespace {
 
 using course::LatLon;
 using course::Role;
 using db_testing::CopyTemplate;
+using testing_support::Cylinder;
 using testing_support::ReadFile;
 using testing_support::Sql;
 using tracks::FlightResult;
 using tracks::FlightStatus;
 
 constexpr LatLon kTakeoff{46.2, 7.9};
-constexpr double kDay = 45'474;  // 2024-07-01
-
-course::TaskTurnpoint Cylinder(const char* name, LatLon centre, double radius, Role role) {
-    course::TaskTurnpoint turnpoint;
-    turnpoint.turnpoint.name = name;
-    turnpoint.turnpoint.position = centre;
-    turnpoint.radius = radius;
-    turnpoint.role = role;
-    return turnpoint;
-}
+constexpr double kDay = testing_support::kTaskDayInFile;  // 2024-07-01
 
 class TrackResultsTest : public testing::Test {
 protected:
