@@ -19,6 +19,8 @@ bool CheckTracks(const FlightChecker& checker, const std::vector<std::string>& f
     // is written.
     const std::shared_ptr<LineSpool> spool = LineSpool::Make();
     const auto work = [&] {
+        // The room of the last track's fixes, for the next one.
+        Track spare;
         for (;;) {
             if (monitor && monitor->Cancelled()) {
                 cancelled = true;
@@ -28,8 +30,10 @@ bool CheckTracks(const FlightChecker& checker, const std::vector<std::string>& f
             if (i >= files.size()) return;
             TrackOutcome& outcome = outcomes[i];
             try {
-                outcome.flight = checker.Check(ReadIgcFile(files[i]), files[i]);
+                Track track = ReadIgcFile(files[i], std::move(spare));
+                outcome.flight = checker.Check(track, files[i]);
                 outcome.flight->line.KeepIn(spool);
+                spare = std::move(track);
             } catch (const TrackError& error) {
                 outcome.error = error.what();
             } catch (const std::exception& error) {

@@ -24,9 +24,6 @@ constexpr char kDosEndOfFile = '\x1a';
 // Lines are read from a buffer this large; a line that does not fit in it
 // is longer than kMaxLineLength anyway.
 constexpr size_t kBufferSize = 256 * 1024;
-// The shortest line that holds a fix, with its line end: no file holds
-// more fixes than its size over this.
-constexpr size_t kShortestFixLine = kFixLength + 1;
 
 // Control characters other than the tab: no IGC text holds them.
 constexpr bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
@@ -96,7 +93,10 @@ struct Extension {
 // Reads the text a line at a time and keeps what the track needs.
 class IgcParser {
 public:
-    explicit IgcParser(const std::string& name) : name_(name) {}
+    explicit IgcParser(const std::string& name, Track spare = {}) : name_(name) {
+        track_.fixes = std::move(spare.fixes);
+        track_.fixes.clear();
+    }
 
     void Line(std::string_view line) {
         ++lineNumber_;
@@ -120,6 +120,11 @@ public:
         }
         switch (line.front()) {
             case 'B':
+                // B records all have the first one's length (the I record
+                // fixes it), so the file's size says how many can follow.
+                if (bytes_ > 0 && track_.fixes.empty()) {
+                    track_.fixes.reserve(bytes_ / (line.size() + 1));
+                }
                 ReadFix(line);
                 break;
             case 'H':
@@ -140,7 +145,8 @@ public:
         Fail("line longer than " + std::to_string(kMaxLineLength) + " characters, not IGC text");
     }
 
-    void Reserve(size_t fixes) { track_.fixes.reserve(fixes); }
+    // The file's size, for the room its fixes take, reserved at the first.
+    void ExpectBytes(uintmax_t bytes) { bytes_ = static_cast<size_t>(bytes); }
 
     Track Finish() {
         if (track_.fixes.empty()) throw TrackError(name_ + ": no fix (B record) in the file");
@@ -289,6 +295,7 @@ private:
     std::string name_;
     long lineNumber_ = 0;
     bool ended_ = false;
+    size_t bytes_ = 0;  // the file's size; 0 when unknown
     size_t fixLength_ = kFixLength;
     std::optional<Extension> latitudeDigits_, longitudeDigits_;
     int32_t dayOffset_ = 0;
@@ -298,7 +305,8 @@ private:
 // Reads the text a buffer at a time and hands the parser each line where
 // it lies; only a line cut by the buffer's end is moved, to its start.
 Track ReadLines(std::istream& in, IgcParser& parser, const std::string& name) {
-    std::vector<char> buffer(kBufferSize);
+    // One buffer per thread, kept from file to file.
+    thread_local std::vector<char> buffer(kBufferSize);
     size_t kept = 0;
     while (in) {
         in.read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
@@ -326,7 +334,7 @@ Track ReadIgc(std::istream& in, const std::string& name) {
     return ReadLines(in, parser, name);
 }
 
-Track ReadIgcFile(const std::filesystem::path& path) {
+Track ReadIgcFile(const std::filesystem::path& path, Track spare) {
     const std::string name = path.string();
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
@@ -334,10 +342,10 @@ Track ReadIgcFile(const std::filesystem::path& path) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw TrackError(name + ": cannot be opened (" + std::strerror(errno) + ")");
-    IgcParser parser(name);
+    IgcParser parser(name, std::move(spare));
     // Room for as many fixes as the file can hold, taken once.
     const auto size = std::filesystem::file_size(path, error);
-    if (!error) parser.Reserve(size / kShortestFixLine);
+    if (!error) parser.ExpectBytes(size);
     return ReadLines(in, parser, name);
 }
 

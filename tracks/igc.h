@@ -29,8 +29,10 @@ namespace tracks {
 Track ReadIgc(std::istream& in, const std::string& name);
 
 // Opens and reads the file at `path`; messages name it as `path` is written.
-// Throws TrackError, also when the file cannot be opened or read.
-Track ReadIgcFile(const std::filesystem::path& path);
+// Throws TrackError, also when the file cannot be opened or read. The
+// fixes go into the room of `spare`'s (a track read before and done with),
+// so that a thread reading file after file keeps one block for them.
+Track ReadIgcFile(const std::filesystem::path& path, Track spare = {});
 
 // The pilot the header of the file at `path` names (HFPLT), read no further
 // than the first fix; "" when it names none or cannot be read.

@@ -352,6 +352,20 @@ TEST(IgcReader, ReadsAFileAndNamesOneThatCannotBeRead) {
     EXPECT_EQ(track.pilot, "Jane Doe");
     EXPECT_EQ(track.fixes.size(), 1u);
 
+    // Read into the room of a longer track read before, it is the same
+    // track: none of the other's fixes or header stays.
+    const std::string longer = dir.File("longer.igc");
+    std::ofstream(longer, std::ios::binary)
+        << Lines({"HFPLTPILOT:Ann Other", "B1000004618000N00736000EA0100001000",
+                  "B1000014618001N00736001EA0100001001", "B1000024618002N00736002EA0100001002"});
+    Track spare = tracks::ReadIgcFile(longer);
+    ASSERT_EQ(spare.fixes.size(), 3u);
+    const Track again = tracks::ReadIgcFile(path, std::move(spare));
+    EXPECT_EQ(again.pilot, "Jane Doe");
+    ASSERT_EQ(again.fixes.size(), 1u);
+    EXPECT_EQ(again.fixes[0].time, track.fixes[0].time);
+    EXPECT_EQ(again.fixes[0].latitude, track.fixes[0].latitude);
+
     for (const std::string& bad : {dir.File("missing.igc"), dir.Path().string()}) {
         try {
             tracks::ReadIgcFile(bad);
