@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <regex>
 #include <string>
@@ -306,30 +308,46 @@ struct DrawnTrack {
     TMapPoint dot;
 };
 
+// Read by hand, not with std::regex: a flight's path runs to thousands of
+// numbers, deeper than the regex engine's recursion goes.
 std::vector<DrawnTrack> DrawnTracks(const std::string& svg) {
-    static const std::regex group(
-        R"re(<g class="track" id="([^"]*)"><title>([^<]*)</title><path d="M(-?\d+) (-?\d+)(?:l([-0-9 ]*))?"/><circle cx="(-?\d+)" cy="(-?\d+)" r="25"/></g>)re");
-    static const std::regex number(R"(-?\d+)");
+    const std::string group = "<g class=\"track\" id=\"";
     std::vector<DrawnTrack> found;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        DrawnTrack t{m[1], m[2], {}, {std::stod(m[6]) / 10, std::stod(m[7]) / 10}};
-        double x = std::stod(m[3]), y = std::stod(m[4]);
-        t.points.push_back({x / 10, y / 10});
-        std::string steps = m[5];
-        std::vector<double> deltas;
-        for (auto n = std::sregex_iterator(steps.begin(), steps.end(), number);
-             n != std::sregex_iterator(); ++n) {
-            deltas.push_back(std::stod(n->str()));
+    for (size_t at = svg.find(group); at != std::string::npos; at = svg.find(group, at)) {
+        at += group.size();
+        DrawnTrack t;
+        const size_t id_end = svg.find('"', at);
+        t.id = svg.substr(at, id_end - at);
+        const size_t title = svg.find("<title>", id_end) + 7;
+        t.label = svg.substr(title, svg.find("</title>", title) - title);
+        const size_t path = svg.find("<path d=\"M", title);
+        const size_t circle = svg.find("<circle cx=\"", path);
+        if (path == std::string::npos || circle == std::string::npos) {
+            ADD_FAILURE() << "no path or dot in " << t.id;
+            break;
         }
-        EXPECT_EQ(deltas.size() % 2, 0u) << t.id;
-        for (size_t i = 0; i + 1 < deltas.size(); i += 2) {
-            x += deltas[i];
-            y += deltas[i + 1];
+        // "M x y" then "l" and pairs of steps, minus signs parting numbers.
+        const char* p = svg.c_str() + path + 10;
+        char* end = nullptr;
+        double x = std::strtod(p, &end), y = std::strtod(end, &end);
+        t.points.push_back({x / 10, y / 10});
+        if (*end == 'l') ++end;
+        while (*end != '"') {
+            const char* before = end;
+            const double dx = std::strtod(end, &end), dy = std::strtod(end, &end);
+            if (end == before) {
+                ADD_FAILURE() << "not a number in the path of " << t.id;
+                break;
+            }
+            x += dx;
+            y += dy;
             t.points.push_back({x / 10, y / 10});
         }
+        const char* c = svg.c_str() + circle + 12;
+        t.dot.x = std::strtod(c, &end) / 10;
+        t.dot.y = std::strtod(std::strchr(end, 'y') + 3, &end) / 10;
         found.push_back(t);
+        at = circle;
     }
     return found;
 }
