@@ -150,11 +150,10 @@ json JsonLine(const TCheckedLine& line, bool hasStart) {
     return out;
 }
 
-int Run(const TArgs& args) {
-    const TOptions options = ParseOptions(args);
-    std::unique_ptr<TConnectionBackend> db = OpenCompetitionForWriting(options.file);
-    const TTrackTask task = ReadTrackTask(*db, options.task, options.file);
-
+// The files the organiser gave to pilots (--pilot NUMBER=IGCFILE), by
+// index into task.pilots. Refuses a number no pilot has and a file that is
+// not there.
+std::vector<tracks::GivenTrack> GivenTracks(const TTrackTask& task, const TOptions& options) {
     std::map<int, int> byNumber;
     for (size_t i = 0; i < task.pilots.size(); ++i) {
         if (task.pilots[i].number > 0) byNumber.emplace(task.pilots[i].number, static_cast<int>(i));
@@ -171,8 +170,30 @@ int Run(const TArgs& args) {
         }
         given.push_back({pilot->second, Normal(file)});
     }
+    return given;
+}
+
+// The run as one JSON object: every pilot's flight and every file left out.
+void PrintJson(const std::string& file, const TTrackTask& task,
+               const std::vector<TCheckedLine>& lines,
+               const std::vector<std::pair<std::string, std::string>>& leftOut, bool hasStart) {
+    json out = {{"file", file}, {"task", task.task.key}, {"written", lines.size()}};
+    out["pilots"] = json::array();
+    for (const TCheckedLine& line : lines) out["pilots"].push_back(JsonLine(line, hasStart));
+    out["leftOut"] = json::array();
+    for (const auto& [path, why] : leftOut) {
+        out["leftOut"].push_back({{"file", path}, {"reason", why}});
+    }
+    std::printf("%s\n", out.dump(2, ' ', false, json::error_handler_t::replace).c_str());
+}
+
+int Run(const TArgs& args) {
+    const TOptions options = ParseOptions(args);
+    std::unique_ptr<TConnectionBackend> db = OpenCompetitionForWriting(options.file);
+    const TTrackTask task = ReadTrackTask(*db, options.task, options.file);
+
     const std::vector<tracks::TrackMatch> matches =
-        MatchTaskTracks(task, TrackFiles(options.paths), given);
+        MatchTaskTracks(task, TrackFiles(options.paths), GivenTracks(task, options));
 
     // Two files for one pilot: nothing is checked until the organiser says
     // which one counts.
@@ -235,14 +256,7 @@ int Run(const TArgs& args) {
     }
 
     if (options.json) {
-        json out = {{"file", options.file}, {"task", task.task.key}, {"written", results.size()}};
-        out["pilots"] = json::array();
-        for (const TCheckedLine& line : lines) out["pilots"].push_back(JsonLine(line, hasStart));
-        out["leftOut"] = json::array();
-        for (const auto& [file, why] : leftOut) {
-            out["leftOut"].push_back({{"file", file}, {"reason", why}});
-        }
-        std::printf("%s\n", out.dump(2, ' ', false, json::error_handler_t::replace).c_str());
+        PrintJson(options.file, task, lines, leftOut, hasStart);
         return 0;
     }
     PrintTable(task, lines, hasStart);
