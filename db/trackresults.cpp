@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/exception.h"
+#include "db/queryrows.h"
 #include "db/tracklines.h"
 
 namespace {
@@ -16,10 +17,6 @@ TDbValue I(int64_t v) { return TDbValue::Integer(v); }
 TDbValue R(double v) { return TDbValue::Real(v); }
 TDbValue T(const std::string& v) { return TDbValue::Text(v); }
 TDbValue N() { return TDbValue::Null(); }
-
-double RealOf(const TDbCell& cell) {
-    return cell.kind == TDbValue::Kind::kInteger ? static_cast<double>(cell.integer) : cell.real;
-}
 
 // A position as the result rows keep it: decimal degrees, the hemisphere's
 // letter, whole degrees, whole minutes and seconds, and the UTM grid.
