@@ -24,6 +24,7 @@
 #include "db/backend.h"
 #include "db/coursestore.h"
 #include "db/filecheck.h"
+#include "db/latercolumns.h"
 #include "db/trackresults.h"
 #include "tools/ventalo/commands.h"
 
@@ -365,6 +366,7 @@ int Upgrade(const TArgs& args) {
     auto db = OpenCompetition(args[0]);
     TTransactionOf<TConnectionBackend> writing(*db);
     std::vector<std::string> added = UpgradeCourseColumns(*db);
+    for (const std::string& later : AddLaterColumns(*db)) added.push_back(later);
     if (offset) WriteUtcOffset(*db, *offset);
     if (tolerance) WriteCylinderTolerance(*db, *tolerance);
     writing.Commit();
