@@ -12,14 +12,10 @@ struct TLaterColumn {
 
 // data/schema.sql holds the same.
 constexpr TLaterColumn kLaterColumns[] = {
-    {"tblCompetition", "comDiscipline", "TEXT"},
-    {"tblPilot", "pilBirthdate", "REAL"},
-    {"tblPilot", "pilFAILicence", "TEXT"},
-    {"tblTask", "tasStopTime", "REAL"},
-    {"tblTask", "tasScoreBack", "INTEGER"},
-    {"tblTask", "tasCancelled", "INTEGER"},
-    {"tblTask", "tasDistanceSource", "TEXT"},
-    {"tblResult", "resPenaltyPoints", "REAL"},
+    {"tblCompetition", "comDiscipline", "TEXT"}, {"tblPilot", "pilBirthdate", "REAL"},
+    {"tblPilot", "pilFAILicence", "TEXT"},       {"tblTask", "tasStopTime", "REAL"},
+    {"tblTask", "tasScoreBack", "INTEGER"},      {"tblTask", "tasCancelled", "INTEGER"},
+    {"tblTask", "tasDistanceSource", "TEXT"},    {"tblResult", "resPenaltyPoints", "REAL"},
 };
 
 constexpr const char* kFormulaParameterTable = "tblFormulaParameter";
