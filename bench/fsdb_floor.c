@@ -21,7 +21,7 @@ typedef struct {
         *parameter;
     int depth;
     int in_task;
-    long long task;
+    long long task_key;
     int number;
     int failed;
 } TFloor;
@@ -48,7 +48,7 @@ static void XMLCALL Start(void* data, const char* name, const char** attributes)
     if (strcmp(name, "FsScoreFormula") == 0) {
         for (int i = 0; attributes[i]; i += 2) {
             if (f->in_task)
-                sqlite3_bind_int64(f->parameter, 1, f->task);
+                sqlite3_bind_int64(f->parameter, 1, f->task_key);
             else
                 sqlite3_bind_null(f->parameter, 1);
             Text(f->parameter, 2, attributes[i]);
@@ -59,7 +59,7 @@ static void XMLCALL Start(void* data, const char* name, const char** attributes)
         f->in_task = 1;
         Text(f->task, 1, Attribute(attributes, "name"));
         Run(f, f->task);
-        f->task = sqlite3_last_insert_rowid(f->db);
+        f->task_key = sqlite3_last_insert_rowid(f->db);
         f->number = 0;
     } else if (strcmp(name, "FsTurnpoint") == 0) {
         Text(f->turnpoint, 1, Attribute(attributes, "id"));
@@ -67,7 +67,7 @@ static void XMLCALL Start(void* data, const char* name, const char** attributes)
         sqlite3_bind_double(f->turnpoint, 3, atof(Attribute(attributes, "lon")));
         sqlite3_bind_double(f->turnpoint, 4, atof(Attribute(attributes, "altitude")));
         Run(f, f->turnpoint);
-        sqlite3_bind_int64(f->task_turnpoint, 1, f->task);
+        sqlite3_bind_int64(f->task_turnpoint, 1, f->task_key);
         sqlite3_bind_int64(f->task_turnpoint, 2, sqlite3_last_insert_rowid(f->db));
         sqlite3_bind_int(f->task_turnpoint, 3, ++f->number);
         sqlite3_bind_double(f->task_turnpoint, 4, atof(Attribute(attributes, "radius")));
@@ -90,7 +90,7 @@ static void XMLCALL Start(void* data, const char* name, const char** attributes)
     } else if (strcmp(name, "FsParticipant") == 0) {
         f->number = atoi(Attribute(attributes, "id"));
     } else if (strcmp(name, "FsFlightData") == 0) {
-        sqlite3_bind_int64(f->result, 1, f->task);
+        sqlite3_bind_int64(f->result, 1, f->task_key);
         sqlite3_bind_int(f->result, 2, f->number);
         sqlite3_bind_double(f->result, 3, atof(Attribute(attributes, "distance")));
         Text(f->result, 4, Attribute(attributes, "started_ss"));
