@@ -35,6 +35,12 @@ std::optional<DateTime> Day(int year, int month, int day) {
     return static_cast<DateTime>((std::chrono::sys_days{date} - kEpoch).count());
 }
 
+// A date-time of the calendar (years 1 to 9999), or day 0: a competition
+// file may hold any real in a date-time column.
+DateTime OnCalendar(DateTime value) {
+    return std::isfinite(value) && value > -693593 && value < 2958466 ? value : 0;
+}
+
 }  // namespace
 
 DateTime AtOffset(const FsTime& time, int offset_minutes) {
@@ -78,6 +84,7 @@ std::optional<FsTime> ParseFsTime(const std::string& text) {
 }
 
 std::string FsDateText(DateTime day) {
+    day = OnCalendar(day);
     auto date =
         std::chrono::year_month_day{kEpoch + std::chrono::days{static_cast<int>(std::floor(day))}};
     char text[16];
@@ -87,6 +94,7 @@ std::string FsDateText(DateTime day) {
 }
 
 std::string FsTimeText(DateTime local, int offset_minutes) {
+    local = OnCalendar(local);
     // To the second: a date-time that is a whole second short of one (the
     // reals of the competition file) still writes that second.
     long long seconds = std::llround(local * 86400.0);
