@@ -184,7 +184,11 @@ private:
         if (row.Integer(0, 4).value_or(0) == 1) task.state = interchange::FsTaskState::Cancelled;
         if (!row.Integer(0, 15).value_or(1))
             task.scoreBackMinutes = static_cast<int>(row.Integer(0, 3).value_or(0));
-        const bool scored = row.Integer(0, 5).value_or(1) == 0;
+        // A task is scored once its results have places: the scoring gives
+        // them, an import or a fresh row none.
+        TQueryRows placed(db_, "SELECT count(*) FROM tblResult WHERE tasPk = ? AND resPlace > 0",
+                          {I(key)});
+        const bool scored = placed.Integer(0, 0).value_or(0) > 0;
         if (task.scoreParams) {
             auto& a = task.scoreParams->attributes;
             a.emplace_back("task_distance", interchange::FsNumber(row.Real(0, 6)));

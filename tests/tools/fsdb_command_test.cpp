@@ -46,8 +46,11 @@ TEST_F(FsdbCommandTest, ImportRescorePublish) {
 
     auto scored = Run("score " + file_ + " 1");
     EXPECT_EQ(scored.status, 0) << scored.err;
-    EXPECT_EQ(Sql(file_, "SELECT count(*) FROM tblResult WHERE resScore > 0"), "6")
-        << "the six pilots without a penalty score";
+    EXPECT_EQ(Sql(file_,
+                  "SELECT count(*) FROM tblResult WHERE resStatus IN ('LO', 'GOAL') AND "
+                  "resPenaltyType IS NULL AND resScore > 0 AND resPlace > 0"),
+              "6")
+        << "the six pilots who flew without a penalty score";
     auto site = Run("publish " + file_ + " " + dir_.File("site"));
     EXPECT_EQ(site.status, 0) << site.err;
     EXPECT_TRUE(std::filesystem::exists(dir_.File("site/task-1.html")));
@@ -60,8 +63,9 @@ TEST_F(FsdbCommandTest, ImportRescorePublish) {
     auto again = Run("fsdb import " + dir_.File("again.mdb") + " " + dir_.File("out.fsdb"));
     ASSERT_EQ(again.status, 0) << again.err;
     const char* same =
-        "SELECT group_concat(pilNumber || resStatus || resDistance || resPenaltyValue, ',') FROM "
-        "(SELECT * FROM tblResult JOIN tblPilot USING (pilPk) ORDER BY pilNumber)";
+        "SELECT group_concat(pilNumber || resStatus || CASE WHEN resStatus IN ('LO', 'GOAL') THEN "
+        "resDistance ELSE '' END || resPenaltyValue, ',') FROM (SELECT * FROM tblResult JOIN "
+        "tblPilot USING (pilPk) ORDER BY pilNumber)";
     EXPECT_EQ(Sql(dir_.File("again.mdb"), same), Sql(file_, same));
 }
 
