@@ -184,9 +184,9 @@ private:
         if (row.Integer(0, 4).value_or(0) == 1) task.state = interchange::FsTaskState::Cancelled;
         if (!row.Integer(0, 15).value_or(1))
             task.scoreBackMinutes = static_cast<int>(row.Integer(0, 3).value_or(0));
-        // A task is scored once its results have places: the scoring gives
-        // them, an import or a fresh row none.
-        TQueryRows placed(db_, "SELECT count(*) FROM tblResult WHERE tasPk = ? AND resPlace > 0",
+        // A task is scored once a result has points: an import or a fresh
+        // row has none.
+        TQueryRows placed(db_, "SELECT count(*) FROM tblResult WHERE tasPk = ? AND resScore > 0",
                           {I(key)});
         const bool scored = placed.Integer(0, 0).value_or(0) > 0;
         if (task.scoreParams) {
@@ -251,7 +251,6 @@ private:
             }
             if (scored) {
                 interchange::FsResult result;
-                result.rank = static_cast<int>(rows.Integer(r, 11).value_or(0));
                 result.points = rows.Real(r, 12);
                 result.distance = rows.Real(r, 2);
                 result.distancePoints = rows.Real(r, 13);
@@ -267,6 +266,14 @@ private:
                 p.result = result;
             }
             task.participants.push_back(std::move(p));
+        }
+        // The rank by points: equal points share a rank.
+        for (FsTaskParticipant& p : task.participants) {
+            if (!p.result) continue;
+            int above = 0;
+            for (const FsTaskParticipant& other : task.participants)
+                above += other.result && *other.result->points > *p.result->points ? 1 : 0;
+            p.result->rank = above + 1;
         }
     }
 

@@ -58,6 +58,6 @@ TFsdbImport ImportFsdbCompetition(TConnectionBackend& db, const interchange::FsC
 // The competition of db as a .fsdb competition: every pilot, every task
 // with its course, gates, state, flights and penalties; the results
 // (FsResult, and the distances and counts of FsTaskScoreParams) of every
-// task that has been scored (its results have places).
+// task that has been scored (a result has points), ranked by points.
 interchange::FsCompetition ExportFsdbCompetition(TConnectionBackend& db,
                                                  const TFsdbTaskDone& progress = {});

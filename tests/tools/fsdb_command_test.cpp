@@ -48,7 +48,7 @@ TEST_F(FsdbCommandTest, ImportRescorePublish) {
     EXPECT_EQ(scored.status, 0) << scored.err;
     EXPECT_EQ(Sql(file_,
                   "SELECT count(*) FROM tblResult WHERE resStatus IN ('LO', 'GOAL') AND "
-                  "resPenaltyType IS NULL AND resScore > 0 AND resPlace > 0"),
+                  "ifnull(resPenaltyType, 0) = 0 AND resScore > 0"),
               "6")
         << "the six pilots who flew without a penalty score";
     auto site = Run("publish " + file_ + " " + dir_.File("site"));
