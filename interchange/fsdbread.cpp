@@ -145,6 +145,7 @@ struct Reader {
     void TaskParticipant();
     void Flight();
     void Penalty();
+    FsResult Points() const;
     void Result();
     void ListedResult();
     void EndTaskDefinition();
@@ -290,16 +291,22 @@ void Reader::Penalty() {
     Task().participants.back().penalty = penalty;
 }
 
-void Reader::Result() {
+// The rank and points an FsResult and a line of the result list both give.
+FsResult Reader::Points() const {
     FsResult r;
     r.rank = Rank();
     r.points = Lenient("points");
-    r.distance = Lenient("distance");
     r.distancePoints = Lenient("distance_points");
     r.timePoints = Lenient("time_points");
     r.arrivalPoints = Lenient("arrival_points");
     r.departurePoints = Lenient("departure_points");
     r.leadingPoints = Lenient("leading_points");
+    return r;
+}
+
+void Reader::Result() {
+    FsResult r = Points();
+    r.distance = Lenient("distance");
     r.penalty = Lenient("penalty");
     r.penaltyPoints = Lenient("penalty_points");
     r.penaltyReason = Text("penalty_reason");
@@ -315,17 +322,7 @@ void Reader::ListedResult() {
     for (FsTaskParticipant& p : Task().participants) {
         if (p.id != *id) continue;
         p.noDistance = Text("no_distance");
-        if (!p.result && (Attribute("rank") || Attribute("points"))) {
-            FsResult r;
-            r.rank = Rank();
-            r.points = Lenient("points");
-            r.distancePoints = Lenient("distance_points");
-            r.timePoints = Lenient("time_points");
-            r.arrivalPoints = Lenient("arrival_points");
-            r.departurePoints = Lenient("departure_points");
-            r.leadingPoints = Lenient("leading_points");
-            p.result = r;
-        }
+        if (!p.result && (Attribute("rank") || Attribute("points"))) p.result = Points();
         return;
     }
 }
