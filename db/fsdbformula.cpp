@@ -146,7 +146,9 @@ FsAttributes ReadCompetitionFormula(TConnectionBackend& db, std::string& ftv_fac
         std::optional<double> v = i < fields.size() ? ParseFsNumber(fields[i]) : std::nullopt;
         return v.value_or(fallback);
     };
-    const int version = static_cast<int>(field(5, kVersion));
+    // The file's string may hold any text: a version is a year or 98.
+    const double stored = field(5, kVersion);
+    const int version = stored >= 1 && stored <= 9999 ? static_cast<int>(stored) : kVersion;
     ftv_factor.clear();
     std::string kept_id;
     for (int r = 0; r < kept.Count(); ++r) {
