@@ -1,7 +1,7 @@
 // ventalo publish, run as a program: a complete site whose links stay inside
-// its folder, pages equal to what ventalo report writes for the same
-// requests, and an existing folder left exactly as it was by every run that
-// does not complete.
+// its folder, pages that hold the numbers ventalo report writes for the same
+// requests (and PDFs that are the report's), and an existing folder left
+// exactly as it was by every run that does not complete.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -130,7 +130,7 @@ TEST_F(PublishCommandTest, EveryLinkOfTheSiteResolvesInsideItsFolder) {
     std::set<std::string> on_disk;
     for (const auto& entry : fs::directory_iterator(site_))
         on_disk.insert(entry.path().filename().string());
-    expected.insert({"estils.css", ".ventalo-publish"});
+    expected.insert({"estils.css", "site.css", ".ventalo-publish"});
     EXPECT_EQ(on_disk, expected);
 
     std::string index = ReadFile(site_ + "/index.html");
@@ -149,8 +149,41 @@ TEST_F(PublishCommandTest, EveryLinkOfTheSiteResolvesInsideItsFolder) {
     ExpectNothingBeside();
 }
 
-TEST_F(PublishCommandTest, PagesAreWhatReportWritesForTheSameRequests) {
-    TRun run = Publish(path_ + " " + site_ + " --best 2");
+// The numbers of a page's text (outside its tags), in order.
+std::vector<std::string> Numbers(const std::string& html) {
+    std::string text;
+    bool in_tag = false;
+    for (char c : html) {
+        if (c == '<') in_tag = true;
+        if (!in_tag) text += c;
+        if (c == '>') in_tag = false;
+    }
+    static const std::regex number(R"(\d+(?:\.\d+)?)");
+    std::vector<std::string> numbers;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it)
+        numbers.push_back(it->str());
+    return numbers;
+}
+
+// What a report page shows: its body without the printed pages' numbers.
+std::string ReportBody(const std::string& page) {
+    static const std::regex printed_page(R"(<p>Page \d+</p>)");
+    return std::regex_replace(page.substr(page.find("<body>")), printed_page, "");
+}
+
+// What a site page shows of its report: its main part.
+std::string SiteMain(const std::string& page) {
+    size_t start = page.find("<main class=\"SiteMain\">");
+    size_t end = page.find("</main>");
+    if (start == std::string::npos || end == std::string::npos) return "";
+    return page.substr(start, end - start);
+}
+
+TEST_F(PublishCommandTest, SitePagesHoldTheNumbersReportWritesForTheSameRequests) {
+    Sql("UPDATE tblResult SET resPenaltyType = 1, resPenaltyValue = 20,"
+        " resPenaltyValueAbsolute = 20, resComment = 'Airspace' WHERE resPk % 17 = 3");
+    TRun run = Publish(path_ + " " + site_ + " --best 2 --status official");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string nation = Sql(
         "SELECT natCode3 FROM tblNation JOIN tblOrigin USING (natPk) JOIN tblPilot USING (oriPk)"
@@ -173,10 +206,50 @@ TEST_F(PublishCommandTest, PagesAreWhatReportWritesForTheSameRequests) {
         TRun report = Command(Tool() + " report " + path_ + " " + c.args + " --out " + out);
         ASSERT_EQ(report.status, 0) << report.err;
         std::string published = ReadFile(site_ + "/" + c.page);
-        EXPECT_FALSE(published.empty());
-        EXPECT_TRUE(published == ReadFile(out)) << "the pages differ";
+        std::vector<std::string> shown = Numbers(SiteMain(published));
+        EXPECT_GT(shown.size(), 50u);
+        EXPECT_TRUE(shown == Numbers(ReportBody(ReadFile(out)))) << "the numbers differ";
+        // A page for every screen, leading to the others, saying what its
+        // results are.
+        EXPECT_NE(published.find("<meta name=\"viewport\""), std::string::npos);
+        for (const char* link : {"index.html", "task-1.html", "task-5.html", "standings.html"})
+            EXPECT_NE(published.find(std::string("<a href=\"") + link + "\""), std::string::npos)
+                << link;
+        // The bar marks the page it is on: a task's or the standings.
+        bool in_bar = c.page.rfind("task-", 0) == 0 || c.page == "standings.html";
+        EXPECT_EQ(published.find("<a href=\"" + c.page + "\" aria-current=\"page\">") !=
+                          std::string::npos ||
+                      published.find("aria-current=\"page\">" + c.page.substr(5, 1) + "</a>") !=
+                          std::string::npos,
+                  in_bar);
+        EXPECT_NE(published.find(">Official results</strong>"), std::string::npos);
+        EXPECT_NE(published.find("<table class=\"Results\""), std::string::npos);
     }
     EXPECT_EQ(ReadFile(site_ + "/estils.css"), ReadFile(dir_.File("alone/estils.css")));
+    EXPECT_NE(ReadFile(site_ + "/index.html").find("<nav class=\"SiteBar\">"), std::string::npos);
+}
+
+// A value an option does not take is refused with its usage before anything
+// is scored or written.
+TEST_F(PublishCommandTest, RefusesAnOptionsValueItDoesNotTake) {
+    const std::string file_before = ReadFile(path_);
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"--status final", "--status takes provisional or official, not \"final\""},
+          Case{"--status", "--status takes provisional or official, not \"\""},
+          Case{"--status Official", "not \"Official\""},
+          Case{"--best two", "--best takes a number of pilots, not \"two\""}}) {
+        SCOPED_TRACE(c.args);
+        TRun run = Publish(path_ + " " + site_ + " " + c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(site_));
+        ExpectNothingBeside();
+    }
+    EXPECT_TRUE(ReadFile(path_) == file_before) << "the competition file changed";
 }
 
 // Names typed in another program may hold bytes that are not UTF-8 (here
@@ -276,6 +349,29 @@ TEST_F(PublishCommandTest, WithPdfEveryPageHasItsPdfBesideAndLinked) {
     EXPECT_GE(pages, 2 + 1 + 1 + 4);
     TRun text = Command("pdftotext -enc UTF-8 " + site_ + "/standings.pdf -");
     EXPECT_NE(text.out.find("Ventalo Demo Open 2003"), std::string::npos) << text.out;
+    // Only the site's own files stay beside the pages.
+    for (const auto& entry : fs::directory_iterator(site_)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name[0] != '.' || name == ".ventalo-publish") << name;
+    }
+    // A PDF of the site is the report page's, as report --pdf writes it.
+    struct Case {
+        const char* page;
+        const char* args;
+    };
+    for (const Case& c : {Case{"task-1", "--task 1"}, Case{"standings", ""}}) {
+        SCOPED_TRACE(c.page);
+        std::string out = dir_.File(std::string(c.page) + ".htm");
+        TRun report = Command("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Tool() +
+                              " report " + path_ + " " + c.args + " --out " + out + " --pdf");
+        ASSERT_EQ(report.status, 0) << report.err;
+        std::string name = std::string(c.page);
+        TRun published = Command("pdftotext -layout -enc UTF-8 " + site_ + "/" + name + ".pdf -");
+        TRun alone = Command("pdftotext -layout -enc UTF-8 " + dir_.File(name + ".pdf") + " -");
+        EXPECT_FALSE(published.out.empty());
+        EXPECT_EQ(published.out, alone.out);
+        EXPECT_EQ(published.out.find("Provisional"), std::string::npos);
+    }
 }
 
 // A run that does not complete leaves an earlier site as it was and nothing

@@ -1,8 +1,10 @@
-// ventalo publish FILE DIR [--pdf] [--best N] [--force]: writes the whole
-// competition as a static results site: an index page, every task page, the
-// overall standings, each nation's standings and the team standings, each
-// page the one `ventalo report` writes for the same request. The site is
-// built beside DIR and replaces it only once complete.
+// ventalo publish FILE DIR [--pdf] [--best N] [--force] [--status S]: writes
+// the whole competition as a static results site: an index page, every task
+// page, the overall standings, each nation's standings and the team
+// standings. Each page is the one `ventalo report` writes for the same
+// request, made readable on any screen (reports/sitepage.h); its PDF is the
+// report page's. The site is built beside DIR and replaces it only once
+// complete.
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +26,7 @@
 #include "jobs/slow_process.h"
 #include "reports/pagewriter.h"
 #include "reports/pdfexport.h"
+#include "reports/sitepage.h"
 #include "reports/stylesheet.h"
 #include "tools/ventalo/commands.h"
 #include "tools/ventalo/progress.h"
@@ -42,10 +47,14 @@ struct TOptions {
     bool pdf = false;
     int best = 0;
     bool force = false;
+    bool official = false;
 };
 
+// The report page is written first, under a hidden name beside the site's
+// page: the site page is made from it, and so is its PDF.
 struct TSitePage {
-    std::string file;  // name in the site's folder
+    std::string file;        // name in the site's folder
+    std::string print_file;  // the report page's name there, until the site is complete
     std::shared_ptr<TPreparedReport> report;
 };
 
@@ -57,6 +66,7 @@ struct TSite {
     std::vector<TSitePage> pages;
     std::vector<int> task_keys;  // of index.tasks, in the same order
     TSiteIndex index;
+    TSiteFrame frame;  // the bar of links every page shows
     // Steps of the run after the job: one per PDF.
     int later_steps = 0;
 };
@@ -70,6 +80,11 @@ TOptions ParseOptions(const TArgs& args) {
             options.pdf = true;
         } else if (arg == "--force") {
             options.force = true;
+        } else if (arg == "--status") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            if (value != "provisional" && value != "official")
+                throw usage("--status takes provisional or official, not \"" + value + "\"");
+            options.official = value == "official";
         } else if (arg == "--best") {
             char* end = nullptr;
             const std::string value = i + 1 < args.size() ? args[++i] : "";
@@ -129,15 +144,17 @@ public:
         std::string file = stem + ".html";
         for (int n = 2; !used_.insert(Folded(file)).second; ++n)
             file = stem + "-" + std::to_string(n) + ".html";
-        std::string path = (site_.folder / file).string();
-        site_.pages.push_back({file, PrepareReport(options, site_.database, path, outline_)});
+        std::string print_file = ".print-" + file;
+        std::string path = (site_.folder / print_file).string();
+        site_.pages.push_back(
+            {file, print_file, PrepareReport(options, site_.database, path, outline_)});
         return {file, text};
     }
 
 private:
     TSite& site_;
     const TCompetitionOutline& outline_;
-    std::set<std::string> used_{"index.html", "estils.css"};
+    std::set<std::string> used_{"index.html", "estils.css", kSiteStylesheetFile};
 };
 
 // Nations with at least one pilot: code, name; by name.
@@ -193,6 +210,9 @@ void PlanPages(TSite& site, const TCompetitionOutline& outline, const TOptions& 
         site.index.teams.push_back(
             builder.Add("teams-" + SafeName(slot.name), by_attribute, "Teams by " + slot.name));
     }
+    for (const TSiteTask& task : site.index.tasks) site.frame.tasks.push_back(task.page);
+    site.frame.standings = {site.index.standings.file, "Standings"};
+    site.frame.official = options.official;
 }
 
 std::string DayText(const TRecordSet& row, const char* field) {
@@ -239,7 +259,39 @@ void ReadIndexFacts(TSite& site) {
             task.in_goal = tasks->AsInteger("tasPilotsGoal");
         }
     }
-    index.written = NowText();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The site page of a report page the job has just written.
+bool WriteSitePage(const TSite& site, const TSitePage& page, DString& message) {
+    std::string report;
+    std::string print_path = (site.folder / page.print_file).string();
+    if (!ReadWholeFile(print_path, report)) {
+        message = "Could not read ";
+        message << print_path.c_str();
+        return false;
+    }
+    TSiteFrame frame = site.frame;
+    frame.current = page.file;
+    std::string path = (site.folder / page.file).string();
+    if (!WriteReportFile(path.c_str(), SitePage(report, frame).c_str())) {
+        message = "No se pudo escribir en ";
+        message << path.c_str();
+        return false;
+    }
+    return true;
+}
+
+// Removes the report pages the site pages were made from.
+void RemovePrintPages(const TSite& site) {
+    std::error_code ignored;
+    for (const TSitePage& page : site.pages) fs::remove(site.folder / page.print_file, ignored);
 }
 
 // The slow job: every page in turn, each one step of the progress bar (and
@@ -274,7 +326,8 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
         bool written = false;
         try {
             written = RunPreparedReport(page.report.get(), page_message,
-                                        monitor != nullptr ? &page_monitor : nullptr);
+                                        monitor != nullptr ? &page_monitor : nullptr) &&
+                      WriteSitePage(site, page, page_message);
         } catch (...) {
             CurrentExceptionText(page_message);
         }
@@ -300,6 +353,15 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
         return false;
     }
     std::string index_path = (site.folder / "index.html").string();
+    TSiteFrame frame = site.frame;
+    frame.current = "index.html";
+    site.index.bar = SiteBar(frame);
+    std::string style_path = (site.folder / kSiteStylesheetFile).string();
+    if (!WriteReportFile(style_path.c_str(), SiteStylesheet().c_str())) {
+        message = "No se pudo crear el archivo ";
+        message << style_path.c_str();
+        return false;
+    }
     if (!WriteReportFile(index_path.c_str(), SiteIndexPage(site.index))) {
         message = "No se pudo escribir en ";
         message << index_path.c_str();
@@ -327,7 +389,7 @@ bool WritePdfs(const TSite& site, TTerminalProgress& display, const TInterruptSc
         status << pdf.c_str() << " (" << i + 1 << " of " << count << ")";
         display.ShowStep("Publishing the results site", (done_before + i) * 100 / total, status);
         DString pdf_message("");
-        if (!WritePagePdf((site.folder / site.pages[i].file).string().c_str(),
+        if (!WritePagePdf((site.folder / site.pages[i].print_file).string().c_str(),
                           (site.folder / pdf).string().c_str(), pdf_message)) {
             message = pdf.c_str();
             message << ": " << pdf_message;
@@ -394,6 +456,8 @@ int Run(const TArgs& args) {
     site->database = database;
     site->folder = folder.Path();
     PlanPages(*site, outline, options);
+    site->index.written = NowText();
+    site->frame.written = site->index.written;
     if (options.pdf) site->later_steps = static_cast<int>(site->pages.size());
     SetReportSettings(true);
 
@@ -411,6 +475,7 @@ int Run(const TArgs& args) {
         PrintFailure("publish", message.Text());
         return 1;
     }
+    RemovePrintPages(*site);
     folder.Replace();
     try {
         everything.Commit();

@@ -34,13 +34,16 @@ const std::vector<TCommand>& Commands() {
          "      --pdf also writes the page as a PDF (A4 landscape; default PATH: the page's\n"
          "      path with .pdf) and prints its path; it needs no display.",
          RunReport},
-        {"publish", "FILE DIR [--pdf] [--best N] [--force]",
+        {"publish", "FILE DIR [--pdf] [--best N] [--force] [--status provisional|official]",
          "Scores every task and writes the whole competition as a results site in DIR:\n"
          "      index.html, every task page, the overall, nation and team standings\n"
-         "      (teams count their best N pilots); prints the index's path. DIR is\n"
+         "      (teams count their best N pilots), for phones and wider screens alike;\n"
+         "      every page says whether the results are provisional (the default) or\n"
+         "      official and when they were published; prints the index's path. DIR is\n"
          "      replaced only once the site is complete; a DIR that publish did not\n"
          "      write is replaced only with --force. --pdf also writes a PDF beside\n"
-         "      every page (no display needed).",
+         "      every page (the report page's, as report --pdf writes it; no display\n"
+         "      needed).",
          RunPublish},
         {"upgrade", "FILE [--utc-offset +HH:MM] [--tolerance PERCENT]",
          "Adds the course columns, and those of later features (discipline, formula\n"

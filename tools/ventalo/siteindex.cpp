@@ -11,8 +11,9 @@ namespace {
 // tables that scroll sideways on a narrow screen instead of widening the page.
 constexpr const char* kIndexStyle[] = {
     "<style>",
-    "body { margin: 12px; }",
-    ".Site { max-width: 975px; font-family: Arial, Helvetica, sans-serif; font-size: 15px; }",
+    "body { margin: 0; }",
+    ".Site { margin: 12px; max-width: 975px; font-family: Arial, Helvetica, sans-serif; font-size: "
+    "15px; }",
     ".Site .Title { margin: 8px 0; }",
     ".Site .Contenido { font-size: 14px; }",
     ".Site h2 { font-size: 18px; margin: 22px 0 8px; }",
@@ -114,9 +115,12 @@ DString SiteIndexPage(const TSiteIndex& index) {
     AppendLine(page, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
     AppendLine(page, "<title>" + Escaped(index.name) + " - results</title>");
     AppendLine(page, "<link rel=\"stylesheet\" type=\"text/css\" href=\"estils.css\" />");
+    AppendLine(page, std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") +
+                         kSiteStylesheetFile + "\" />");
     for (const char* line : kIndexStyle) AppendLine(page, line);
     AppendLine(page, "</head>");
     AppendLine(page, "<body>");
+    page << index.bar.c_str();
     AppendLine(page, "<div class=\"Site\">");
     page << "<div><img src=" << LogoUrl() << " width=\"250\" height=\"36\" alt=\"\"></div>"
          << kCrLf;

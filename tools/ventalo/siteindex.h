@@ -10,12 +10,7 @@
 #include <vector>
 
 #include "base/dstring.h"
-
-// A page of the site and the text of its link.
-struct TSiteLink {
-    std::string file;  // a file name in the site's folder
-    std::string text;
-};
+#include "reports/sitepage.h"
 
 struct TSiteTask {
     TSiteLink page;  // text: the task's name
@@ -38,6 +33,7 @@ struct TSiteIndex {
     std::vector<TSiteLink> teams;
     std::string written;    // when the site was written, as shown
     bool with_pdf = false;  // every page has a PDF beside it (".pdf" for ".html")
+    std::string bar;        // the site's bar of links and status (SiteBar)
 };
 
 // The index page: UTF-8, lines ended by "\r\n"; texts from the file escaped.
