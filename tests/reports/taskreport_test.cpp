@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "report_fixture.h"
 #include "reports/pagewriter.h"
 #include "reports/reportquery.h"
