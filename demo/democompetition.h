@@ -34,10 +34,8 @@ struct TDemoSummary {
     int results = 0;
 };
 
-// The template competition file below the program directory.
-DString TemplatePath();
-
-// Copies the template to path (replacing a file there) and fills it, and
+// Copies the template (db/newcompetition.h) to path (replacing a file
+// there) and fills it, and
 // writes the tracklogs when options.tracks names a folder (made when
 // missing; files of the same names there are replaced). The
 // file is written under a temporary name and renamed at the end, so a
