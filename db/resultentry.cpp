@@ -190,7 +190,9 @@ std::optional<TPenaltyEntry> ParsePenalty(const std::string& text, std::string& 
     char* end = nullptr;
     errno = 0;
     double value = number.empty() ? 0 : std::strtod(number.c_str(), &end);
-    bool digits_only = number.find_first_not_of("0123456789.") == std::string::npos;
+    // A sign is read, so that the entry can say a penalty is 0 or more.
+    bool digits_only = number.find_first_not_of("0123456789.", number.rfind('-', 0) == 0 ? 1 : 0) ==
+                       std::string::npos;
     // More points than any task gives are a typing slip.
     if (number.empty() || !digits_only || errno != 0 || end != number.c_str() + number.size() ||
         !std::isfinite(value) || value > 100000) {

@@ -448,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPenaltyTextCase{"ZeroPercentIsNone", "0%", TPenaltyEntry{2, 0}},
                       TPenaltyTextCase{"PartsOfAPoint", "12.5", std::nullopt},
                       TPenaltyTextCase{"OverAHundredPercent", "101%", std::nullopt},
-                      TPenaltyTextCase{"Negative", "-5", std::nullopt},
+                      // Read, for the entry to refuse with its reason.
+                      TPenaltyTextCase{"Negative", "-5", TPenaltyEntry{1, -5}},
                       TPenaltyTextCase{"Words", "fifty", std::nullopt},
                       TPenaltyTextCase{"PercentAlone", "%", std::nullopt},
                       TPenaltyTextCase{"NotANumber", "nan", std::nullopt},

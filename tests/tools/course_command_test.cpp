@@ -180,6 +180,7 @@ TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
     struct Case {
         std::string args;
         const char* message;
+        int status = 1;  // 2: the command line itself is wrong
     };
     const Case cases[] = {
         {"waypoints import " + file_ + " " + dir_.File("bad.cup"),
@@ -196,9 +197,9 @@ TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
         {"task import " + file_ + " " + dir_.File("far.xctsk"),
          "B07 lies 1.5"},  // km from the waypoint B07 the competition holds
         {"task import " + file_ + " " + dir_.File("t.xctsk") + " --date 2025-02-31",
-         "bad date 2025-02-31"},
+         "bad date 2025-02-31", 2},
         {"task import " + file_ + " " + dir_.File("t.xctsk") + " --date 0000-07-01",
-         "bad date 0000-07-01"},
+         "bad date 0000-07-01", 2},
         {"task set " + file_ +
              " new --turnpoint LAUNCH:400 --turnpoint GOAL:400 --start 12:00 --deadline 18:00"
              " --takeoff-open 11:00 --takeoff-close 10:30",
@@ -216,7 +217,7 @@ TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
     std::string before = ReadFile(file_);
     for (const Case& k : cases) {
         auto run = Run(k.args);
-        EXPECT_EQ(run.status, 1) << k.args;
+        EXPECT_EQ(run.status, k.status) << k.args;
         EXPECT_NE(run.err.find(k.message), std::string::npos) << k.args << ": " << run.err;
         EXPECT_EQ(ReadFile(file_), before) << k.args;
     }

@@ -121,13 +121,16 @@ TEST_F(ResultCommandTest, PenaltiesCountAndTheScoreSaysWhoIsStillToBeProcessed) 
               std::string::npos)
         << percent.out;
     ASSERT_EQ(Result("1 2 --penalty 10").status, 0);
-    ASSERT_EQ(Result("1 4 --status DNF").status, 0);
     auto score = Tool("score race.mdb 1");
     ASSERT_EQ(score.status, 0) << score.err;
-    EXPECT_EQ(score.out.find("not yet processed"), std::string::npos) << score.out;
     EXPECT_EQ(pilot(1), "0|" + std::to_string(winner) + "|80");
     EXPECT_EQ(pilot(2), std::to_string(second - 10) + "|10|40.5");
     EXPECT_EQ(pilot(3), "0|0|0");  // absent: no distance, not even the minimum
+
+    ASSERT_EQ(Result("1 4 --status DNF").status, 0);
+    auto all_in = Tool("score race.mdb 1");
+    ASSERT_EQ(all_in.status, 0) << all_in.err;
+    EXPECT_EQ(all_in.out.find("not yet processed"), std::string::npos) << all_in.out;
 }
 
 // A course with gates every quarter hour and a deadline, as task set or
@@ -190,8 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "1 1 --status LO --distance 75 --start 13:00:00 --es "
                      "12:00:00",
                      1, "the end of the speed section (12:00:00) is not after the start"},
-        TRefusedCase{"NewArrivalBeforeTheStoredStart", "1 2 --es 12:05:00", 1,
-                     "is not after the start (12:10:00)"},
+        // The stored start is the race's gate, 12:00.
+        TRefusedCase{"NewArrivalBeforeTheStoredStart", "1 2 --es 11:59:00", 1,
+                     "is not after the start (12:00:00)"},
         TRefusedCase{"NegativeDistance", "1 1 --status LO --distance -3", 1, "0 km or more"},
         TRefusedCase{"TimesInAFreeTask", "2 1 --status LO --distance 5 --start 12:00:00", 1,
                      "no speed section"},
