@@ -180,7 +180,7 @@ void CreateCompetitionFile(const std::string& path, const TCompetitionFields& fi
     }
     TCompetitionFields complete = fields;
     if (!complete.formulaId) complete.formulaId = kFormulaGap;
-    WriteFromTemplate(
-        path, [&](TConnectionBackend& db) { WriteCompetitionFields(db, complete); },
+    WriteNewCompetition(path.c_str(), "the competition",
+                        [&](TConnectionBackend& db) { WriteCompetitionFields(db, complete); }); },
         "the competition");
 }

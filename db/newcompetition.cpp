@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "base/exception.h"
 #include "base/paths.h"
 #include "base/wholefile.h"
-#include "db/backend.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +60,8 @@ void CopyTemplateInto(const char* template_path, int fd, const std::string& temp
 
 DString TemplatePath() { return Join(ProgramDirectory(), "Data/Templates/Template.mdb"); }
 
-void WriteFromTemplate(const std::string& path,
-                       const std::function<void(TConnectionBackend&)>& fill, const char* what) {
+void WriteNewCompetition(const char* path, const char* what,
+                         const std::function<void(TConnectionBackend&)>& fill) {
     DString template_path = TemplatePath();
     if (!FileExists(template_path)) {
         throw Exception(DString("The template competition file ")
@@ -75,7 +75,7 @@ void WriteFromTemplate(const std::string& path,
     fs::file_status existing = fs::status(target, error);
     if (fs::exists(existing) && !fs::is_regular_file(existing)) {
         throw Exception(DString("Cannot write ")
-                        << what << " " << path.c_str() << ": it exists and is not a regular file");
+                        << what << " " << path << ": it exists and is not a regular file");
     }
     // Written under a name of its own beside the target, then renamed over
     // it: a run that fails leaves an existing file whole, and no other file
@@ -85,7 +85,7 @@ void WriteFromTemplate(const std::string& path,
     int fd = CreateFileBeside(target, temporary, create_error);
     if (fd < 0)
         throw Exception(DString("Cannot write ")
-                        << what << " " << path.c_str() << ": " << create_error.c_str());
+                        << what << " " << path << ": " << create_error.c_str());
     try {
         CopyTemplateInto(template_path.Text(), fd, temporary);
         auto db = OpenSqliteBackend(temporary.c_str());
@@ -101,6 +101,6 @@ void WriteFromTemplate(const std::string& path,
         ::unlink((temporary + "-journal").c_str());
         DString message;
         CurrentExceptionText(message);
-        throw Exception(DString("Cannot write ") << what << " " << path.c_str() << ": " << message);
+        throw Exception(DString("Cannot write ") << what << " " << path << ": " << message);
     }
 }

@@ -1,27 +1,24 @@
-// New competition files, made from the template below the program directory
-// (Data/Templates/Template.mdb, built from data/schema.sql).
+// A new competition file: the template copied beside the target, filled,
+// and renamed over the target only when complete. A failure (a refused
+// input, a full disk, an engine error) leaves whatever was at the target
+// exactly as it was and nothing beside it.
 //
-// A new file is written whole or not at all: the template is copied into a
-// new file beside the target, filled in one transaction and renamed over
-// the target; a failure leaves whatever was at the target untouched and no
-// file beside it.
+// A target that is a symbolic link is written through (the file it points
+// to is replaced); a target that exists and is not a regular file is
+// refused.
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "base/dstring.h"
-
-class TConnectionBackend;
+#include "db/backend.h"
 
 // The template competition file below the program directory.
 DString TemplatePath();
 
-// Writes a competition file at path (a symbolic link is written through)
-// from the template, filled by fill inside one transaction. An existing
-// regular file at path is replaced; anything else there (a folder, a FIFO)
-// is refused. what names the file in messages ("the demo competition").
-// Throws Exception ("Cannot write WHAT PATH: ..."); "The template
-// competition file ... is missing" when there is no template.
-void WriteFromTemplate(const std::string& path,
-                       const std::function<void(TConnectionBackend&)>& fill, const char* what);
+// Copies the template to a new file beside path, calls fill on it inside
+// one transaction, and renames it over path. what names the file in
+// messages ("the demo competition"). Throws Exception("Cannot write WHAT
+// PATH: why").
+void WriteNewCompetition(const char* path, const char* what,
+                         const std::function<void(TConnectionBackend&)>& fill);

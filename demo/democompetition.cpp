@@ -1,16 +1,9 @@
 #include "demo/democompetition.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -836,8 +829,8 @@ TDemoSummary WriteDemoCompetition(const char* path, const TDemoOptions& options)
         throw Exception("A demo competition needs at least one pilot and one task");
     }
     TDemoSummary summary;
-    WriteFromTemplate(
-        path, [&](TConnectionBackend& db) { summary = TDemoWriter(db, options).Write(); },
-        "the demo competition");
+    WriteNewCompetition(path, "the demo competition", [&](TConnectionBackend& db) {
+        summary = TDemoWriter(db, options).Write();
+    });
     return summary;
 }

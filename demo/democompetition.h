@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/dstring.h"
+#include "db/newcompetition.h"
 
 struct TDemoOptions {
     int pilots = 90;
@@ -34,8 +35,7 @@ struct TDemoSummary {
     int results = 0;
 };
 
-// Copies the template (db/newcompetition.h) to path (replacing a file
-// there) and fills it, and
+// Copies the template to path (replacing a file there) and fills it, and
 // writes the tracklogs when options.tracks names a folder (made when
 // missing; files of the same names there are replaced). The
 // file is written under a temporary name and renamed at the end, so a

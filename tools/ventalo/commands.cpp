@@ -15,6 +15,7 @@ int RunWaypoints(const TArgs& args);
 int RunPilots(const TArgs& args);
 int RunResult(const TArgs& args);
 int RunTracks(const TArgs& args);
+int RunFsdb(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -51,8 +52,10 @@ const std::vector<TCommand>& Commands() {
          "      every page (no display needed).",
          RunPublish},
         {"upgrade", "FILE [--utc-offset +HH:MM] [--tolerance PERCENT]",
-         "Adds the course columns a competition file lacks (one transaction) and says\n"
-         "      which; --utc-offset sets the competition's local time minus UTC,\n"
+         "Adds the course columns, and those of later features (discipline, formula\n"
+         "      parameters, stopped tasks, ...), a competition file lacks (one\n"
+         "      transaction) and says which; --utc-offset sets the competition's local time minus "
+         "UTC,\n"
          "      --tolerance the share of a cylinder's radius within which a tracklog\n"
          "      makes it (default 0.1 %).",
          RunUpgrade},
@@ -99,6 +102,12 @@ const std::vector<TCommand>& Commands() {
          "      local times; a pilot in goal flew the task's distance. A penalty is whole\n"
          "      points (50) or a percent of the task score (20%); 0 clears it.",
          RunResult},
+        {"fsdb", "import NEW.mdb COMP.fsdb [--force] | export FILE OUT.fsdb",
+         "The official scoring program's competition file (.fsdb): import makes the new\n"
+         "      competition file NEW.mdb from it (pilots, tasks, courses with the file's\n"
+         "      distances, flights, penalties; --force replaces an existing NEW.mdb);\n"
+         "      export writes FILE as one (with the results of every scored task).",
+         RunFsdb},
     };
     return commands;
 }
