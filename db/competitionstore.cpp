@@ -181,6 +181,5 @@ void CreateCompetitionFile(const std::string& path, const TCompetitionFields& fi
     TCompetitionFields complete = fields;
     if (!complete.formulaId) complete.formulaId = kFormulaGap;
     WriteNewCompetition(path.c_str(), "the competition",
-                        [&](TConnectionBackend& db) { WriteCompetitionFields(db, complete); }); },
-        "the competition");
+                        [&](TConnectionBackend& db) { WriteCompetitionFields(db, complete); });
 }
