@@ -28,10 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using course::LatLon;
-using testing_support::ReadFile;
-using testing_support::Sql;
 using testing_support::Clock;
 using testing_support::kTaskDay;
+using testing_support::ReadFile;
+using testing_support::Sql;
 
 constexpr double kDay = testing_support::kTaskDayInFile;
 constexpr LatLon kTakeoff{46.3, 7.6};

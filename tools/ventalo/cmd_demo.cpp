@@ -8,7 +8,7 @@
 
 #include "base/exception.h"
 #include "base/paths.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "tools/ventalo/commands.h"
 
 namespace {
