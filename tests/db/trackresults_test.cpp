@@ -267,6 +267,8 @@ struct LineTextCase {
     size_t points;
 };
 
+void PrintTo(const LineTextCase& c, std::ostream* os) { *os << c.name; }
+
 class TrackLineTextTest : public testing::TestWithParam<LineTextCase> {};
 
 TEST_P(TrackLineTextTest, ReadsOnlyWhatIsALine) {

@@ -73,6 +73,10 @@ struct Bearing {
     double metres;
 };
 
+void PrintTo(const Bearing& b, std::ostream* os) {
+    *os << b.metres << " m at " << b.azimuth << " degrees";
+}
+
 class ProjectionBearingTest : public testing::TestWithParam<Bearing> {};
 
 TEST_P(ProjectionBearingTest, DistanceAndDirectionFromTheCentreAreTrueNorthUp) {
@@ -100,6 +104,8 @@ struct FitCase {
     const char* name;
     Course course;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class FittingTest : public testing::TestWithParam<FitCase> {};
 
@@ -232,6 +238,10 @@ struct ScaleCase {
     double units_per_metre;
     double metres;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.units_per_metre << " units a metre: " << c.metres << " m";
+}
 
 class ScaleBarTest : public testing::TestWithParam<ScaleCase> {};
 
