@@ -20,6 +20,8 @@ struct ThinCase {
     std::vector<size_t> kept;
 };
 
+void PrintTo(const ThinCase& c, std::ostream* os) { *os << c.name; }
+
 class PolylineTest : public testing::TestWithParam<ThinCase> {};
 
 TEST_P(PolylineTest, KeepsThePointsThatStandOut) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
+
 namespace {
 
 using course::Course;
@@ -73,6 +75,10 @@ struct Bearing {
     double metres;
 };
 
+void PrintTo(const Bearing& b, std::ostream* os) {
+    testing_support::PrintFields(os, b.azimuth, b.metres);
+}
+
 class ProjectionBearingTest : public testing::TestWithParam<Bearing> {};
 
 TEST_P(ProjectionBearingTest, DistanceAndDirectionFromTheCentreAreTrueNorthUp) {
@@ -100,6 +106,8 @@ struct FitCase {
     const char* name;
     Course course;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class FittingTest : public testing::TestWithParam<FitCase> {};
 
@@ -232,6 +240,10 @@ struct ScaleCase {
     double units_per_metre;
     double metres;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    testing_support::PrintFields(os, c.units_per_metre, c.metres);
+}
 
 class ScaleBarTest : public testing::TestWithParam<ScaleCase> {};
 
