@@ -24,6 +24,16 @@ BEGIN;
 -- 'ENTER'), tasStartGates (the gates as local times 'HH:MM:SS HH:MM:SS ...',
 -- the first is tasSSOpen), tasTakeoffOpen, tasTakeoffClose and tasDeadline
 -- (date-times), tasGoalType ('CYLINDER' or 'LINE') and tasGoalLineLength (m).
+--
+-- Columns of later features (nullable; `ventalo upgrade` adds them too, and
+-- only the features that use them need them): comDiscipline ('HG' or 'PG';
+-- NULL: not said); per task tasStopTime (the date-time the task was stopped;
+-- NULL: not stopped), tasScoreBack (minutes; NULL: the rules' default),
+-- tasCancelled (1: cancelled) and tasDistanceSource (NULL: measured here;
+-- 'FSDB': the lengths as an imported .fsdb file measured them, kept as they
+-- were); per pilot pilBirthdate (a date) and pilFAILicence; per result
+-- resPenaltyPoints (points deducted besides a penalty in percent, when one
+-- penalty gives both).
 CREATE TABLE tblCompetition (
     comPk INTEGER PRIMARY KEY,
     comName TEXT,
@@ -57,7 +67,8 @@ CREATE TABLE tblCompetition (
     attPk3 INTEGER,
     attPk4 INTEGER,
     comUTCOffset INTEGER,
-    comCylinderTolerance REAL
+    comCylinderTolerance REAL,
+    comDiscipline TEXT
 );
 
 CREATE TABLE tblNation (
@@ -112,7 +123,9 @@ CREATE TABLE tblPilot (
     avaPk3 INTEGER,
     avaPk4 INTEGER,
     pilCompetitionScore INTEGER,
-    pilCompetitionPlace INTEGER
+    pilCompetitionPlace INTEGER,
+    pilBirthdate REAL,
+    pilFAILicence TEXT
 );
 
 CREATE TABLE tblTask (
@@ -143,7 +156,11 @@ CREATE TABLE tblTask (
     tasTakeoffClose REAL,
     tasDeadline REAL,
     tasGoalType TEXT,
-    tasGoalLineLength REAL
+    tasGoalLineLength REAL,
+    tasStopTime REAL,
+    tasScoreBack INTEGER,
+    tasCancelled INTEGER,
+    tasDistanceSource TEXT
 );
 
 CREATE TABLE tblGeoDate (
@@ -197,7 +214,8 @@ CREATE TABLE tblResult (
     resPlace INTEGER,
     resPlaceES INTEGER,
     resLeadingCoeff REAL,
-    resLeadingScore REAL
+    resLeadingScore REAL,
+    resPenaltyPoints REAL
 );
 CREATE INDEX idxResultTask ON tblResult (tasPk);
 CREATE INDEX idxResultPilotTask ON tblResult (pilPk, tasPk);
@@ -239,6 +257,21 @@ CREATE TABLE tblFormulaTask (
     fotParameter TEXT
 );
 CREATE INDEX idxFormulaTask ON tblFormulaTask (fotFormulaID, tasPk);
+
+-- Formula parameters beyond the parameter strings (`ventalo upgrade` adds
+-- the table to older files): one row per name, tasPk NULL for the
+-- competition's value, a task's key where that task's own value differs.
+-- Names are the attribute names of the .fsdb file's FsScoreFormula
+-- (nom_launch, use_leading_points, ...), values their text as given; what
+-- the formula strings of tblFormulaCompetition and tblFormulaTask hold
+-- (minimum and nominal distance, nominal goal and time, ...) stays there.
+CREATE TABLE tblFormulaParameter (
+    fpaPk INTEGER PRIMARY KEY,
+    tasPk INTEGER,
+    fpaName TEXT NOT NULL,
+    fpaValue TEXT
+);
+CREATE INDEX idxFormulaParameter ON tblFormulaParameter (tasPk, fpaName);
 
 -- Teams of the race-management program: a name, the attribute value that
 -- forms the team, and how many best pilots count.

@@ -8,6 +8,7 @@
 
 #include "base/exception.h"
 #include "course/geodesy.h"
+#include "db/latercolumns.h"
 #include "db/resultrows.h"
 #include "db/tracklines.h"
 
@@ -362,6 +363,27 @@ TStoredTask ReadStoredTask(TConnectionBackend& db, int key) {
         c.goalLineLength = task.Real(0, "tasGoalLineLength");
     }
     return out;
+}
+
+std::optional<course::Route> KeptDistances(TConnectionBackend& db, int key) {
+    if (!HasColumn(db, "tblTask", "tasDistanceSource")) return std::nullopt;
+    TRows task = Select(db,
+                        "SELECT tasDistanceSource, tasDistance, tasSSDistance FROM tblTask WHERE "
+                        "tasPk = ?",
+                        {I(key)});
+    if (task.rows.rowCount == 0 || task.Text(0, "tasDistanceSource") != "FSDB") return std::nullopt;
+    TRows legs = Select(db,
+                        "SELECT ttpDistanceDiff, ttpDistanceTotal FROM tblTaskTurnpoint WHERE "
+                        "tasPk = ? ORDER BY ttpNr",
+                        {I(key)});
+    course::Route route;
+    for (int r = 0; r < legs.rows.rowCount; ++r) {
+        route.legs.push_back(legs.Real(r, "ttpDistanceDiff") * 1000);
+        route.totals.push_back(legs.Real(r, "ttpDistanceTotal") * 1000);
+    }
+    route.distance = task.Real(0, "tasDistance") * 1000;
+    route.speedSectionDistance = task.Real(0, "tasSSDistance") * 1000;
+    return route;
 }
 
 TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {

@@ -84,6 +84,12 @@ struct TTaskWritten {
 void WriteTaskCourse(TConnectionBackend& db, int key, TDateTime day, const course::Course& course,
                      const course::Route& route);
 
+// The distances task `key` keeps from the file it was imported from
+// (tasDistanceSource 'FSDB': ttpDistanceDiff and ttpDistanceTotal,
+// tasDistance and tasSSDistance, in metres on the route); nullopt when they
+// were measured here, or the file has no column to say.
+std::optional<course::Route> KeptDistances(TConnectionBackend& db, int key);
+
 // Creates the task (or replaces the course of task `key`): its turnpoints,
 // the optimised distances (tasDistance, tasSSDistance, ttpDistanceDiff and
 // ttpDistanceTotal in km), the times as day fractions of the task's day, and

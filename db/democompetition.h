@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/dstring.h"
+#include "db/newcompetition.h"
 
 struct TDemoOptions {
     int pilots = 90;
@@ -33,9 +34,6 @@ struct TDemoSummary {
     int tasks = 0;
     int results = 0;
 };
-
-// The template competition file below the program directory.
-DString TemplatePath();
 
 // Copies the template to path (replacing a file there) and fills it, and
 // writes the tracklogs when options.tracks names a folder (made when

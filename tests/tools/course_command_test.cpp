@@ -45,6 +45,51 @@ TEST_F(CourseCommandTest, UpgradeAddsOnlyWhatIsMissingAndOthersAskForIt) {
     EXPECT_EQ(Run("upgrade " + file_).out, file_ + " has every course column already\n");
 }
 
+// A file made before the later columns (discipline, formula parameters,
+// stopped tasks, ...): the commands that worked on it still do, and upgrade
+// adds them all, once.
+TEST_F(CourseCommandTest, AFileWithoutTheLaterColumnsKeepsWorkingUntilUpgraded) {
+    const std::string demo = dir_.File("old.mdb");
+    ASSERT_EQ(Run("demo " + demo + " --pilots 12 --tasks 2").status, 0);
+    Sql(demo,
+        "ALTER TABLE tblCompetition DROP COLUMN comDiscipline; "
+        "ALTER TABLE tblPilot DROP COLUMN pilBirthdate; "
+        "ALTER TABLE tblPilot DROP COLUMN pilFAILicence; "
+        "ALTER TABLE tblTask DROP COLUMN tasStopTime; "
+        "ALTER TABLE tblTask DROP COLUMN tasScoreBack; "
+        "ALTER TABLE tblTask DROP COLUMN tasCancelled; "
+        "ALTER TABLE tblTask DROP COLUMN tasDistanceSource; "
+        "ALTER TABLE tblResult DROP COLUMN resPenaltyPoints; "
+        "DROP TABLE tblFormulaParameter;");
+    const std::string number = Sql(demo, "SELECT min(pilNumber) FROM tblPilot");
+    const std::string commands[] = {
+        "score " + demo + " 1",
+        "result " + demo + " 1 " + number + " --penalty 20 --comment Airspace",
+        "report " + demo + " --task 1 --out " + dir_.File("t1.html"),
+        "report " + demo + " --out " + dir_.File("overall.html"),
+        "pilots export " + demo + " " + dir_.File("p.csv"),
+        "pilots import " + demo + " " + dir_.File("p.csv"),
+        "task show " + demo + " 1",
+        "task export " + demo + " 1 " + dir_.File("t1.xctsk"),
+        "publish " + demo + " " + dir_.File("site"),
+    };
+    for (const std::string& c : commands) {
+        auto run = Run(c);
+        EXPECT_EQ(run.status, 0) << c << ": " << run.err;
+    }
+
+    auto up = Run("upgrade " + demo);
+    EXPECT_EQ(up.status, 0) << up.err;
+    EXPECT_EQ(up.out,
+              "added tblCompetition.comDiscipline\nadded tblPilot.pilBirthdate\n"
+              "added tblPilot.pilFAILicence\nadded tblTask.tasStopTime\n"
+              "added tblTask.tasScoreBack\nadded tblTask.tasCancelled\n"
+              "added tblTask.tasDistanceSource\nadded tblResult.resPenaltyPoints\n"
+              "added tblFormulaParameter\n");
+    EXPECT_EQ(Sql(demo, "SELECT count(*) FROM tblFormulaParameter"), "0");
+    EXPECT_EQ(Run("upgrade " + demo).out, demo + " has every course column already\n");
+}
+
 TEST_F(CourseCommandTest, ImportedTaskIsMeasuredStoredAndExportedAlike) {
     ASSERT_EQ(Run("upgrade " + file_ + " --utc-offset +02:00").status, 0);
     auto imported = Run("task import " + file_ + " " + dir_.File("t.xctsk") + " --name Day1");

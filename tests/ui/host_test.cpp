@@ -16,6 +16,7 @@
 #include "api/module.h"
 #include "db/democompetition.h"
 #include "support/support.h"
+#include "tests/ui/hostdialog_support.h"
 #include "tests/ui/preview_support.h"
 #include "tests/ui/ui_support.h"
 #include "tools/host/hostwindow.h"
@@ -246,6 +247,34 @@ TEST_F(HostWindowTest, TheResultsFillTheWidthAndTheirBestScoreIsTheLabels) {
         EXPECT_EQ(best.captured(1), table->item(0, 4)->text());
     }
     window_->hide();
+}
+
+// File → Import competition… and Export competition…: the official
+// program's file in as a new competition, opened; the open one out; a
+// refused file says why and writes nothing.
+TEST_F(HostWindowTest, ACompetitionOfTheOfficialProgramComesInAndGoesOut) {
+    const QString fsdb =
+        VENTALO_SOURCE_DIR "/tests/interchange/data/spring-meeting-2020-task1.fsdb";
+    const QString target = QString::fromStdString(dir_.File("Spring.mdb"));
+    EXPECT_TRUE(Action(*window_, "ActionImportcompetition")->isEnabled());
+    ASSERT_TRUE(window_->ImportCompetitionFile(fsdb, target));
+    EXPECT_EQ(window_->CompetitionPath(), target);
+    ASSERT_EQ(window_->Tasks().size(), 1u);
+    EXPECT_EQ(CountRows(target.toStdString(), "select count(*) from tblPilot"), 11);
+
+    const std::string out = dir_.File("Spring-out.fsdb");
+    ASSERT_TRUE(window_->ExportCompetitionFile(QString::fromStdString(out)));
+    EXPECT_NE(testing_support::ReadFile(out).find("name=\"Spring Meeting 2020 (Class 5)\""),
+              std::string::npos);
+
+    testing_support::WriteFile(dir_.File("bad.fsdb"), "<Fs><FsCompetition utc_offset=\"x\"/></Fs>");
+    const std::string before = testing_support::ReadFile(target.toStdString());
+    auto message = ui_testing::CatchHostMessage();
+    EXPECT_FALSE(
+        window_->ImportCompetitionFile(QString::fromStdString(dir_.File("bad.fsdb")), target));
+    EXPECT_TRUE(message->contains("bad.fsdb, line 1: <FsCompetition> attribute utc_offset"))
+        << message->toStdString();
+    EXPECT_EQ(testing_support::ReadFile(target.toStdString()), before);
 }
 
 }  // namespace

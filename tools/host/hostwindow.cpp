@@ -22,11 +22,14 @@
 #include <optional>
 
 #include "base/ttemps.h"
+#include "db/fsdbfile.h"
+#include "jobs/slow_process.h"
 #include "tools/host/coursedialog.h"
 #include "tools/host/dialogsupport.h"
 #include "tools/host/pilotsdialog.h"
 #include "tools/host/resultsdialog.h"
 #include "tools/host/tracklogsdialog.h"
+#include "ui/esperar_proceso.h"
 
 namespace {
 
@@ -110,6 +113,8 @@ const std::vector<THostWindow::THostAction>& THostWindow::Actions() {
     using enum TFileNeed;
     static const std::vector<THostAction> actions = {
         {"&File", "&Open competition…", "", kNothing, &THostWindow::OpenCompetitionClick},
+        {"&File", "&Import competition…", "", kNothing, &THostWindow::ImportCompetitionClick},
+        {"&File", "&Export competition…", "", kCompetition, &THostWindow::ExportCompetitionClick},
         {"&File", "&Quit", "", kNothing, &THostWindow::QuitClick},
         {"&Competition", "&New…", "Create_Competition", kNothing,
          &THostWindow::NewCompetitionClick},
@@ -366,6 +371,73 @@ void THostWindow::OpenCompetitionClick() {
     if (!competition_.isEmpty()) dialog.selectFile(competition_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     OpenCompetition(dialog.selectedFiles().front());
+}
+
+void THostWindow::ImportCompetitionClick() {
+    QString folder = QFileInfo(competition_).absolutePath();
+    QString fsdb = QFileDialog::getOpenFileName(this, "Import competition", folder,
+                                                "Competitions of the official program (*.fsdb)");
+    if (fsdb.isEmpty()) return;
+    QString target = QFileDialog::getSaveFileName(
+        this, "Save the imported competition as",
+        QFileInfo(fsdb).absolutePath() + "/" + QFileInfo(fsdb).completeBaseName() + ".mdb",
+        "Competition files (*.mdb)");
+    if (target.isEmpty()) return;
+    ImportCompetitionFile(fsdb, target);
+}
+
+void THostWindow::ExportCompetitionClick() {
+    QString out =
+        QFileDialog::getSaveFileName(this, "Export competition",
+                                     QFileInfo(competition_).absolutePath() + "/" +
+                                         QFileInfo(competition_).completeBaseName() + ".fsdb",
+                                     "Competitions of the official program (*.fsdb)");
+    if (!out.isEmpty()) ExportCompetitionFile(out);
+}
+
+namespace {
+
+// Runs an import or export behind the wait window; false (with the message
+// shown) when it failed or was cancelled.
+bool RunFsdbJob(QWidget* owner, const std::shared_ptr<TFsdbJob>& job, const char* what) {
+    TWaitWindowDisplay display;
+    DString message("");
+    if (RunSlowProcess(FsdbJob, job.get(), message, what, "Ventalo Host", true, display, job))
+        return true;
+    ShowHostMessage(owner, message.IsEmpty() ? QString("Cancelled: nothing was written.")
+                                             : QString::fromUtf8(message.Text()));
+    return false;
+}
+
+}  // namespace
+
+bool THostWindow::ImportCompetitionFile(const QString& fsdb, const QString& target) {
+    auto job = std::make_shared<TFsdbJob>();
+    job->import = true;
+    job->source = fsdb.toStdString();
+    job->target = target.toStdString();
+    if (!RunFsdbJob(this, job, "Importing the competition")) return false;
+    OpenCompetition(target);
+    statusBar()->showMessage(QString("Imported %1 pilots and %2 tasks; score the tasks with "
+                                     "Task → Score…")
+                                 .arg(job->imported.pilots)
+                                 .arg(job->imported.tasks),
+                             10000);
+    return true;
+}
+
+bool THostWindow::ExportCompetitionFile(const QString& out) {
+    auto job = std::make_shared<TFsdbJob>();
+    job->import = false;
+    job->source = competition_.toStdString();
+    job->target = out.toStdString();
+    if (!RunFsdbJob(this, job, "Exporting the competition")) return false;
+    statusBar()->showMessage(QString("Wrote %1: %2 pilots, %3 tasks")
+                                 .arg(out)
+                                 .arg(job->exported.pilots)
+                                 .arg(job->exported.tasks),
+                             10000);
+    return true;
 }
 
 void THostWindow::ScoreClick() {

@@ -43,6 +43,14 @@ public:
     const QString& CompetitionPath() const { return competition_; }
     const std::vector<THostTask>& Tasks() const { return tasks_; }
 
+    // File → Import competition…: the .fsdb file fsdb as the new
+    // competition file target (replaced whole when it exists), behind the
+    // wait window, then opened. File → Export competition…: the open
+    // competition as the .fsdb file out. False (with a message box) when
+    // refused, failed or cancelled; then nothing was written.
+    bool ImportCompetitionFile(const QString& fsdb, const QString& target);
+    bool ExportCompetitionFile(const QString& out);
+
     // Scores task_key of the open file and shows the statistics and results.
     void ScoreTask(int task_key);
     // The report dialog on the open file: task_key, or -1 for every task.
@@ -78,6 +86,8 @@ private:
     bool EntryPointPresent(const QString& name) const;
 
     void OpenCompetitionClick();
+    void ImportCompetitionClick();
+    void ExportCompetitionClick();
     // Competition → New…: the module's wizard in new mode; opens the file it
     // created, and nothing when it was cancelled. Competition → Edit…: the
     // wizard in edit mode on the open file.

@@ -24,6 +24,7 @@
 #include "db/backend.h"
 #include "db/coursestore.h"
 #include "db/filecheck.h"
+#include "db/latercolumns.h"
 #include "db/trackresults.h"
 #include "tools/ventalo/commands.h"
 
@@ -93,14 +94,15 @@ std::string OffsetText(int minutes) {
     return text;
 }
 
-void PrintLegs(const course::Course& c, const course::Route& r) {
-    for (size_t i = 0; i < c.turnpoints.size(); ++i) {
+void PrintLegs(const course::Course& c, const course::Route& r,
+               const char* what = "Optimised distance") {
+    for (size_t i = 0; i < c.turnpoints.size() && i < r.legs.size(); ++i) {
         const course::TaskTurnpoint& tp = c.turnpoints[i];
         std::printf("  %2zu  %-8s %-12s r %7.0f m  leg %8.3f km  total %8.3f km\n", i + 1,
                     course::RoleText(tp.role), TerminalText(tp.turnpoint.name).c_str(), tp.radius,
                     r.legs[i] / 1000, r.totals[i] / 1000);
     }
-    std::printf("Optimised distance: %.3f km; speed section: %.3f km\n", r.distance / 1000,
+    std::printf("%s: %.3f km; speed section: %.3f km\n", what, r.distance / 1000,
                 r.speedSectionDistance / 1000);
 }
 
@@ -217,7 +219,13 @@ int TaskShow(const TArgs& args) {
     if (c.deadline) std::printf(", deadline %s", Clock(*c.deadline).c_str());
     if (c.goalType == course::GoalType::Line) std::printf(", goal line %.0f m", c.goalLineLength);
     std::printf("\n");
-    PrintLegs(c, course::OptimisedRoute(c));
+    // Lengths an imported file measured are kept as they were: the other
+    // program may measure on another model of the earth.
+    if (std::optional<course::Route> kept = KeptDistances(*db, key)) {
+        PrintLegs(c, *kept, "Distance as the imported .fsdb file measured it");
+    } else {
+        PrintLegs(c, course::OptimisedRoute(c));
+    }
     return 0;
 }
 
@@ -359,6 +367,7 @@ int Upgrade(const TArgs& args) {
     auto db = OpenCompetitionForWriting(args[0]);
     TTransactionOf<TConnectionBackend> writing(*db);
     std::vector<std::string> added = UpgradeCourseColumns(*db);
+    for (const std::string& later : AddLaterColumns(*db)) added.push_back(later);
     if (offset) WriteUtcOffset(*db, *offset);
     if (tolerance) WriteCylinderTolerance(*db, *tolerance);
     writing.Commit();

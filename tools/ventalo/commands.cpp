@@ -14,6 +14,7 @@ int RunWaypoints(const TArgs& args);
 int RunPilots(const TArgs& args);
 int RunResult(const TArgs& args);
 int RunTracks(const TArgs& args);
+int RunFsdb(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
@@ -42,8 +43,10 @@ const std::vector<TCommand>& Commands() {
          "      every page (no display needed).",
          RunPublish},
         {"upgrade", "FILE [--utc-offset +HH:MM] [--tolerance PERCENT]",
-         "Adds the course columns a competition file lacks (one transaction) and says\n"
-         "      which; --utc-offset sets the competition's local time minus UTC,\n"
+         "Adds the course columns, and those of later features (discipline, formula\n"
+         "      parameters, stopped tasks, ...), a competition file lacks (one\n"
+         "      transaction) and says which; --utc-offset sets the competition's local time minus "
+         "UTC,\n"
          "      --tolerance the share of a cylinder's radius within which a tracklog\n"
          "      makes it (default 0.1 %).",
          RunUpgrade},
@@ -87,6 +90,12 @@ const std::vector<TCommand>& Commands() {
          "      protest, a penalty); what is not given stays. Times are the task day's\n"
          "      local times; a pilot in goal flew the task's distance.",
          RunResult},
+        {"fsdb", "import NEW.mdb COMP.fsdb [--force] | export FILE OUT.fsdb",
+         "The official scoring program's competition file (.fsdb): import makes the new\n"
+         "      competition file NEW.mdb from it (pilots, tasks, courses with the file's\n"
+         "      distances, flights, penalties; --force replaces an existing NEW.mdb);\n"
+         "      export writes FILE as one (with the results of every scored task).",
+         RunFsdb},
     };
     return commands;
 }
