@@ -19,7 +19,7 @@
 
 #include "api/module.h"
 #include "base/message.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "reports/requests.h"
 #include "reports/stylesheet.h"
 #include "reports/taskreport.h"

@@ -40,8 +40,8 @@
 
 #include "course/optimiser.h"
 #include "course/taskfile.h"
-#include "db/democompetition.h"
 #include "db/joinrewrite.h"
+#include "demo/democompetition.h"
 #include "reports/competitionreport.h"
 #include "scoring/tablas.h"
 

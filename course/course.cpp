@@ -13,6 +13,14 @@ bool ValidLongitude(double lon) { return std::isfinite(lon) && lon >= -180 && lo
 
 // The largest cylinder a course may hold: 1,000 km, far above any task's.
 constexpr double kLargestRadius = 1000000;
+// Altitudes a turnpoint can have, in metres: the Dead Sea's shore to above
+// the highest summit.
+constexpr double kLowestAltitude = -500;
+constexpr double kHighestAltitude = 9000;
+
+bool IsBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
 std::string Named(size_t index, const TaskTurnpoint& tp) {
     return "turnpoint " + std::to_string(index + 1) + " (" + tp.turnpoint.name + ")";
@@ -106,8 +114,16 @@ std::string CourseFault(const Course& course) {
         if (!ValidLongitude(tp.turnpoint.position.lon)) {
             return Named(i, tp) + ": longitude must be between -180 and 180";
         }
+        if (IsBlank(tp.turnpoint.name)) {
+            return "turnpoint " + std::to_string(i + 1) + " has no name";
+        }
         if (!std::isfinite(tp.turnpoint.altitude))
             return Named(i, tp) + ": altitude is not a number";
+        if (tp.turnpoint.altitude < kLowestAltitude || tp.turnpoint.altitude > kHighestAltitude) {
+            return Named(i, tp) + ": altitude " +
+                   std::to_string(std::lround(tp.turnpoint.altitude)) +
+                   " m is not between -500 and 9000 m";
+        }
         if (!std::isfinite(tp.radius) || tp.radius < 0 || tp.radius > kLargestRadius) {
             return Named(i, tp) + ": radius must be between 0 and 1000000 m";
         }
@@ -120,6 +136,7 @@ std::string CourseFault(const Course& course) {
         }
     }
     if (tps.back().role != Role::Goal) return "the course has no goal (its last turnpoint)";
+
     if (counts[static_cast<int>(Role::StartOfSpeedSection)] > 1) {
         return "the course has more than one start of speed section";
     }
@@ -129,6 +146,9 @@ std::string CourseFault(const Course& course) {
     int sss = IndexOfRole(course, Role::StartOfSpeedSection);
     int ess = EndOfSpeedSectionIndex(course);
     if (sss >= 0 && ess <= sss) return "the end of speed section comes before its start";
+    if (sss < 0 && course.type == SpeedSectionType::Race && course.startGates.size() > 1) {
+        return "the course has start gates but no start of speed section";
+    }
     if (course.goalType == GoalType::Line &&
         (!std::isfinite(course.goalLineLength) || course.goalLineLength <= 0)) {
         return "the goal line needs a length above 0 m";
@@ -160,9 +180,42 @@ std::string CourseFault(const Course& course) {
             return "the start closes (" + Clock(*course.startClose) + ") before its last gate";
         }
     }
+    if (course.deadline) {
+        LocalSeconds deadline = *course.deadline;
+        auto after_deadline = [&](const char* what, LocalSeconds t) {
+            return std::string(what) + " (" + Clock(t) + ") is after the deadline (" +
+                   Clock(deadline) + ")";
+        };
+        if (!course.startGates.empty() && course.startGates.back() >= deadline) {
+            return after_deadline("the last start gate", course.startGates.back());
+        }
+        if (course.startClose && *course.startClose > deadline) {
+            return after_deadline("the start's close", *course.startClose);
+        }
+        if (course.takeoffOpen && *course.takeoffOpen > deadline) {
+            return after_deadline("the take-off's opening", *course.takeoffOpen);
+        }
+        if (course.takeoffClose && *course.takeoffClose > deadline) {
+            return after_deadline("the take-off's close", *course.takeoffClose);
+        }
+    }
+    if (course.takeoffOpen && course.takeoffClose && *course.takeoffClose <= *course.takeoffOpen) {
+        return "the take-off closes (" + Clock(*course.takeoffClose) + ") before it opens (" +
+               Clock(*course.takeoffOpen) + ")";
+    }
     if (course.esClose && course.deadline && *course.deadline < *course.esClose) {
         return "the deadline (" + Clock(*course.deadline) +
                ") comes before the end of speed section closes (" + Clock(*course.esClose) + ")";
+    }
+    return "";
+}
+
+std::string TaskFault(const Course& course) {
+    std::string fault = CourseFault(course);
+    if (!fault.empty()) return fault;
+    if (course.turnpoints.back().radius <= 0) {
+        return course.goalType == GoalType::Line ? "the goal line needs a length above 0 m"
+                                                 : "the goal cylinder needs a radius above 0 m";
     }
     return "";
 }

@@ -90,12 +90,19 @@ int EndOfSpeedSectionIndex(const Course& course);
 
 // Checks that a course can be flown and measured; returns the first fault
 // as a sentence (empty when the course is sound): at least two turnpoints,
-// the goal last and only there, a take-off only first, at most one start and
-// one end of speed section and the start before the end, coordinates and
-// radii in range, the goal line's length positive, and the times in order
-// (gates ascending, the start before the end of speed section's close and
-// the deadline).
+// each named, the goal last and only there,
+// a take-off only first, at most one start and one end of speed section and
+// the start before the end, race gates only with a start of speed section,
+// coordinates, radii and altitudes (-500 to 9000 m) in range, the goal
+// line's length positive, and the times in order (gates ascending; the
+// gates, the start's close and the take-off's window before the deadline;
+// the take-off opening before it closes; the start before the end of speed
+// section's close and the deadline).
 std::string CourseFault(const Course& course);
+// CourseFault, and what a task given to pilots needs beyond a course that
+// can be measured: a goal they can reach (a cylinder or a line above 0 m;
+// the optimiser measures a point goal, a pilot cannot make it).
+std::string TaskFault(const Course& course);
 
 // Whether a flight is checked alike against both courses: the same
 // cylinders (centres, radii, roles) in the same order, the same kinds

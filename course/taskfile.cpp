@@ -489,4 +489,26 @@ std::string WriteXctskQr(const Course& c) {
     return kQrPrefix + root.dump();
 }
 
+bool IsXctskQr(const std::string& text) { return text.rfind("XCTSK:", 0) == 0; }
+
+Course KeepWhatTheFileCannotHold(Course read, const Course& stored, bool qr_form) {
+    if (!read.esClose) read.esClose = stored.esClose;
+    if (!qr_form) return read;
+    if (!read.takeoffOpen) read.takeoffOpen = stored.takeoffOpen;
+    if (!read.takeoffClose) read.takeoffClose = stored.takeoffClose;
+    if (!read.startClose) read.startClose = stored.startClose;
+    bool stored_takeoff =
+        !stored.turnpoints.empty() && stored.turnpoints.front().role == Role::Takeoff;
+    bool read_takeoff = !read.turnpoints.empty() && read.turnpoints.front().role == Role::Takeoff;
+    // A QR text of take-off and goal alone keeps the take-off as its first
+    // cylinder.
+    bool read_starts_there =
+        !read.turnpoints.empty() && stored_takeoff &&
+        read.turnpoints.front().turnpoint.name == stored.turnpoints.front().turnpoint.name;
+    if (stored_takeoff && !read_takeoff && !read_starts_there) {
+        read.turnpoints.insert(read.turnpoints.begin(), stored.turnpoints.front());
+    }
+    return read;
+}
+
 }  // namespace course

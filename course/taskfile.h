@@ -42,6 +42,16 @@ Course ReadXctsk(const std::string& text, const std::string& source, int utc_off
 std::string WriteXctsk(const Course& course);
 std::string WriteXctskQr(const Course& course);
 
+// Whether text is the QR form ("XCTSK:" first).
+bool IsXctskQr(const std::string& text);
+
+// The course of a task file read again over a stored task, with what the
+// file's form cannot hold taken from the stored course: the end of speed
+// section's close (neither form has one) and, from the QR form, also the
+// take-off (put first when the stored course starts with one and the file's
+// does not), its times and the start's close.
+Course KeepWhatTheFileCannotHold(Course read, const Course& stored, bool qr_form);
+
 // Google's polyline number encoding, as the QR form uses it for each
 // turnpoint: every number on its own (no differences), zig-zag signed.
 std::string EncodePolylineNumbers(const std::vector<long long>& numbers);

@@ -122,19 +122,37 @@ std::string Label(const Course& c, size_t i, int& turnpoint_number) {
     return "TP" + std::to_string(++turnpoint_number);
 }
 
-// The turnpoint row for a course's turnpoint: one of that name at the same
-// place (within a metre), else a new row.
-int64_t TurnpointKey(TConnectionBackend& db, const course::Turnpoint& tp) {
+// The waypoint of that name nearest to position, with its distance; key 0
+// when the file has none of that name with coordinates.
+struct TNearestWaypoint {
+    int64_t key = 0;
+    double metres = 0;
+    course::LatLon at;
+};
+TNearestWaypoint NearestWaypoint(TConnectionBackend& db, const std::string& name,
+                                 const course::LatLon& position) {
     TRows found =
         Select(db,
                "SELECT trnPk, trnLatitude, trnLongitude FROM tblTurnpoint WHERE trnID = ? "
                "ORDER BY trnPk",
-               {T(tp.name)});
+               {T(name)});
+    TNearestWaypoint nearest;
     for (int r = 0; r < found.rows.rowCount; ++r) {
         if (found.Null(r, "trnLatitude") || found.Null(r, "trnLongitude")) continue;
         course::LatLon at{found.Real(r, "trnLatitude"), found.Real(r, "trnLongitude")};
-        if (course::Distance(at, tp.position) < 1) return found.At(r, "trnPk").integer;
+        double metres = course::Distance(at, position);
+        if (nearest.key == 0 || metres < nearest.metres) {
+            nearest = {found.At(r, "trnPk").integer, metres, at};
+        }
     }
+    return nearest;
+}
+
+// The turnpoint row for a course's turnpoint: the nearest of that name
+// within kSameWaypointMetres, else a new row.
+int64_t TurnpointKey(TConnectionBackend& db, const course::Turnpoint& tp) {
+    TNearestWaypoint nearest = NearestWaypoint(db, tp.name, tp.position);
+    if (nearest.key != 0 && nearest.metres <= kSameWaypointMetres) return nearest.key;
     db.Execute(
         "INSERT INTO tblTurnpoint (trnID, trnName, trnLatitude, trnLongitude, trnAltitude) "
         "VALUES (?, ?, ?, ?, ?)",
@@ -295,6 +313,30 @@ std::optional<course::Turnpoint> FindTurnpoint(TConnectionBackend& db, const std
     return std::nullopt;
 }
 
+std::vector<course::Turnpoint> FindTurnpoints(TConnectionBackend& db, const std::string& name) {
+    TRows r = Select(db,
+                     "SELECT trnID, trnName, trnLatitude, trnLongitude, trnAltitude, "
+                     "(lower(trnID) = ?) AS byId FROM tblTurnpoint "
+                     "WHERE lower(trnID) = ? OR (trnID IS NULL AND lower(trnName) = ?) "
+                     "OR lower(trnName) = ? ORDER BY byId DESC, trnPk",
+                     {T(Lower(name)), T(Lower(name)), T(Lower(name)), T(Lower(name))});
+    std::vector<course::Turnpoint> out;
+    bool by_id = false;
+    for (int i = 0; i < r.rows.rowCount; ++i) {
+        bool row_by_id = r.At(i, "byId").integer == 1;
+        if (i == 0) by_id = row_by_id;
+        if (by_id && !row_by_id) break;  // names given as short names come first
+        std::optional<course::Turnpoint> tp = TurnpointOfRow(r, i);
+        if (!tp) continue;
+        bool seen = false;
+        for (const course::Turnpoint& other : out) {
+            seen |= course::Distance(other.position, tp->position) <= kSameWaypointMetres;
+        }
+        if (!seen) out.push_back(*tp);
+    }
+    return out;
+}
+
 std::vector<course::Turnpoint> ReadTurnpoints(TConnectionBackend& db) {
     TRows r = Select(db,
                      "SELECT trnID, trnName, trnLatitude, trnLongitude, trnAltitude FROM "
@@ -365,6 +407,37 @@ TStoredTask ReadStoredTask(TConnectionBackend& db, int key) {
     return out;
 }
 
+std::vector<TWaypointClash> WaypointClashes(TConnectionBackend& db, const course::Course& c) {
+    std::vector<TWaypointClash> clashes;
+    for (const course::TaskTurnpoint& tp : c.turnpoints) {
+        const course::Turnpoint& point = tp.turnpoint;
+        bool listed = false;
+        for (const TWaypointClash& clash : clashes) listed |= clash.name == point.name;
+        if (listed) continue;
+        TNearestWaypoint nearest = NearestWaypoint(db, point.name, point.position);
+        if (nearest.key == 0 || nearest.metres <= kSameWaypointMetres) continue;
+        clashes.push_back({point.name, nearest.metres, nearest.at});
+    }
+    return clashes;
+}
+
+std::string ClashText(const std::vector<TWaypointClash>& clashes) {
+    std::string text;
+    for (const TWaypointClash& clash : clashes) {
+        char distance[32];
+        if (clash.metres < 1000) {
+            std::snprintf(distance, sizeof distance, "%.0f m", clash.metres);
+        } else {
+            std::snprintf(distance, sizeof distance, "%.3f km", clash.metres / 1000);
+        }
+        char known[64];
+        std::snprintf(known, sizeof known, "%.5f %.5f", clash.known.lat, clash.known.lon);
+        text += (text.empty() ? "" : "; ") + clash.name + " lies " + distance +
+                " from the waypoint " + clash.name + " the competition holds (at " + known + ")";
+    }
+    return text;
+}
+
 std::optional<course::Route> KeptDistances(TConnectionBackend& db, int key) {
     if (!HasColumn(db, "tblTask", "tasDistanceSource")) return std::nullopt;
     TRows task = Select(db,
@@ -387,10 +460,31 @@ std::optional<course::Route> KeptDistances(TConnectionBackend& db, int key) {
 }
 
 TTaskWritten WriteStoredTask(TConnectionBackend& db, const TTaskWrite& task) {
-    std::string fault = course::CourseFault(task.course);
+    std::string fault = course::TaskFault(task.course);
     if (!fault.empty()) throw Exception(DString("The course is not sound: ") << fault.c_str());
     TTransactionOf<TConnectionBackend> writing(db);
     TTaskWritten out;
+    std::vector<TWaypointClash> clashes = WaypointClashes(db, task.course);
+    if (!clashes.empty() && !task.moveWaypoints) {
+        throw Exception(
+            ("The task's turnpoints are not the competition's waypoints: " + ClashText(clashes) +
+             ". Import the waypoint file again, rename the turnpoint, or give "
+             "--move-waypoints to move the waypoint to the task's position")
+                .c_str());
+    }
+    if (!clashes.empty()) {
+        std::vector<course::Turnpoint> moved;
+        for (const TWaypointClash& clash : clashes) {
+            for (const course::TaskTurnpoint& tp : task.course.turnpoints) {
+                if (tp.turnpoint.name == clash.name) {
+                    moved.push_back(tp.turnpoint);
+                    break;
+                }
+            }
+            out.movedWaypoints.push_back(clash.name);
+        }
+        out.remeasuredTasks = ImportWaypoints(db, moved).remeasuredTasks;
+    }
     TDateTime day = 0;
     if (task.key == 0) {
         if (task.date) {

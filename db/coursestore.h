@@ -48,6 +48,11 @@ TWaypointImport ImportWaypoints(TConnectionBackend& db,
 // matter); nullopt when there is none or it has no coordinates.
 std::optional<course::Turnpoint> FindTurnpoint(TConnectionBackend& db, const std::string& name);
 
+// Every turnpoint of the file of that name, as FindTurnpoint finds them
+// (short names before long names), one per place (places within
+// kSameWaypointMetres are one): more than one when two waypoints share it.
+std::vector<course::Turnpoint> FindTurnpoints(TConnectionBackend& db, const std::string& name);
+
 // Every turnpoint of the file that has coordinates, by name.
 std::vector<course::Turnpoint> ReadTurnpoints(TConnectionBackend& db);
 
@@ -62,17 +67,41 @@ struct TStoredTask {
 // course has no coordinates.
 TStoredTask ReadStoredTask(TConnectionBackend& db, int key);
 
+// A task file's turnpoint and a waypoint of the file of the same name are
+// the same place within this distance (the usual file formats round
+// coordinates by a few metres).
+inline constexpr double kSameWaypointMetres = 5;
+
+// A turnpoint of a course whose name the file knows as a waypoint
+// elsewhere: more than kSameWaypointMetres from every waypoint of that name.
+struct TWaypointClash {
+    std::string name;
+    double metres = 0;     // to the nearest waypoint of that name
+    course::LatLon known;  // that waypoint's position
+};
+// The course's clashes, in course order (a name once).
+std::vector<TWaypointClash> WaypointClashes(TConnectionBackend& db, const course::Course& c);
+// The sentence a refused course gives for its clashes.
+std::string ClashText(const std::vector<TWaypointClash>& clashes);
+
 struct TTaskWrite {
     int key = 0;  // 0: a new task
     std::optional<std::string> name;
     std::optional<TDateTime> date;  // the day (whole days)
     course::Course course;
+    // A turnpoint whose name is a known waypoint elsewhere (WaypointClashes)
+    // refuses the course, unless this is set: the waypoint is then moved to
+    // the course's position, as a waypoint file would move it, and the other
+    // tasks that use it are measured again (remeasuredTasks).
+    bool moveWaypoints = false;
 };
 struct TTaskWritten {
     int key = 0;
     std::string name;
     course::Route route;
     int resultsAdded = 0;
+    std::vector<std::string> movedWaypoints;
+    std::vector<int> remeasuredTasks;  // other tasks, for the moved waypoints
 };
 
 // Writes the course of task `key` (whose row exists) with its route: the
@@ -90,7 +119,8 @@ void WriteTaskCourse(TConnectionBackend& db, int key, TDateTime day, const cours
 // were measured here, or the file has no column to say.
 std::optional<course::Route> KeptDistances(TConnectionBackend& db, int key);
 
-// Creates the task (or replaces the course of task `key`): its turnpoints,
+// Creates the task (or replaces the course of task `key`): its turnpoints
+// (refused on a waypoint clash unless task.moveWaypoints),
 // the optimised distances (tasDistance, tasSSDistance, ttpDistanceDiff and
 // ttpDistanceTotal in km), the times as day fractions of the task's day, and
 // a result row for every pilot that lacks one. One transaction.

@@ -6,6 +6,7 @@
 
 #include "base/exception.h"
 #include "db/backend.h"
+#include "db/nationstore.h"
 #include "db/queryrows.h"
 #include "db/resultrows.h"
 
@@ -37,13 +38,10 @@ int FaiClassOf(std::optional<int64_t> value) {
 // by what the list says, found in the file or added to it.
 class TLookups {
 public:
-    TLookups(TConnectionBackend& db, TPilotImportSummary& summary) : db_(db), summary_(summary) {
+    TLookups(TConnectionBackend& db, TPilotImportSummary& summary)
+        : db_(db), summary_(summary), nations_(db) {
         // Rows come in key order, so a name the file holds twice finds its
         // first row; rows without a key are no use to a pilot.
-        TQueryRows nations(db, "SELECT natPk, natCode3 FROM tblNation ORDER BY natPk");
-        for (int r = 0; r < nations.Count(); ++r) {
-            Keep(nations_, LowerName(nations.Text(r, 1)), nations.Integer(r, 0));
-        }
         TQueryRows origins(db, "SELECT oriPk, natPk, oriRegion FROM tblOrigin ORDER BY oriPk");
         for (int r = 0; r < origins.Count(); ++r) {
             Keep(origins_,
@@ -71,10 +69,15 @@ public:
         }
     }
 
-    // A new nation is named by its code until someone names it better.
-    TKey Nation(const std::string& code) {
-        return Find(nations_, LowerName(code), summary_.nations,
-                    "INSERT INTO tblNation (natCode3, natName) VALUES (?, ?)", {T(code), T(code)});
+    // The nation the list names (checked when the list was read), with both
+    // codes and its name.
+    TKey Nation(const std::string& text) {
+        std::optional<TNationCode> nation = LookUpNation(text);
+        if (!nation) throw Exception(("Unknown nation \"" + text + "\"").c_str());
+        int before = nations_.Added();
+        TKey key = nations_.FindOrAdd(*nation);
+        summary_.nations += nations_.Added() - before;
+        return key;
     }
 
     TKey Origin(TKey nation, const std::string& region) {
@@ -122,7 +125,7 @@ private:
 
     TConnectionBackend& db_;
     TPilotImportSummary& summary_;
-    std::map<std::string, TKey> nations_;
+    TNationStore nations_;
     std::map<std::tuple<TKey, std::string>, TKey> origins_;
     std::map<std::string, TKey> manufacturers_;
     std::map<std::tuple<TKey, std::string, int>, TKey> gliders_;

@@ -1,5 +1,6 @@
 #include "db/resultentry.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +8,10 @@
 #include "base/exception.h"
 #include "base/textcheck.h"
 #include "db/backend.h"
+#include "db/coursestore.h"
 #include "db/queryrows.h"
 #include "db/resultrows.h"
+#include "scoring/penalty.h"
 
 namespace {
 
@@ -82,7 +85,25 @@ std::string ApplyFlight(const TEntryTask& task, const TResultEntry& entry, TEntr
         return "the start " + ClockText(*entry.start) + " is after the start closes (" +
                ClockText(SecondsOfDay(task.ssClose)) + ")";
     }
+    if (entry.start && task.race && !task.gates.empty()) {
+        if (*entry.start < task.gates.front()) {
+            return "the start " + ClockText(*entry.start) + " is before the first gate (" +
+                   ClockText(task.gates.front()) + ")";
+        }
+        // The gate the pilot took: the last one at or before his start.
+        for (int gate : task.gates) {
+            if (gate <= *entry.start) start = gate;
+        }
+    }
     if (es && !start) return "an end-of-speed-section time needs the start time";
+    if (entry.es && task.esClose != 0 && *entry.es > SecondsOfDay(task.esClose)) {
+        return "the end of the speed section (" + ClockText(*entry.es) + ") is after it closes (" +
+               ClockText(SecondsOfDay(task.esClose)) + ")";
+    }
+    if (entry.es && task.deadline != 0 && *entry.es > SecondsOfDay(task.deadline)) {
+        return "the end of the speed section (" + ClockText(*entry.es) +
+               ") is after the task's deadline (" + ClockText(SecondsOfDay(task.deadline)) + ")";
+    }
     if (es && *es <= *start) {
         return "the end of the speed section (" + ClockText(*es) + ") is not after the start (" +
                ClockText(*start) + ")";
@@ -122,10 +143,26 @@ std::string ApplyResultEntry(const TEntryTask& task, const TResultEntry& entry, 
         next.reachedES = false;
     }
     if (entry.penalty) {
-        if (*entry.penalty < 0) return "a penalty is 0 points or more";
-        next.penaltyPoints = *entry.penalty;
-        next.penaltyValue = *entry.penalty;
-        next.penaltyType = *entry.penalty > 0 ? 1 : 0;
+        const TPenaltyEntry& penalty = *entry.penalty;
+        bool percent = penalty.type == kPenaltyPercent;
+        if (!std::isfinite(penalty.value) || penalty.value < 0 ||
+            (percent && penalty.value > 100)) {
+            return percent ? "a penalty is 0 % to 100 % of the task score"
+                           : "a penalty is 0 points or more";
+        }
+        if (!percent && penalty.value != std::floor(penalty.value)) {
+            return "a penalty in points is a whole number";
+        }
+        if (penalty.value == 0) {
+            next.penaltyType = kPenaltyNone;
+            next.penaltyValue = 0;
+            next.penaltyPoints = 0;
+        } else {
+            next.penaltyType = penalty.type;
+            next.penaltyValue = penalty.value;
+            // The points of a percent are known once the task is scored.
+            next.penaltyPoints = percent ? 0 : PenaltyPointsOf(penalty.value);
+        }
     }
     if (entry.comment) {
         if (CharacterCount(*entry.comment) > kMaxCommentLength) {
@@ -139,6 +176,44 @@ std::string ApplyResultEntry(const TEntryTask& task, const TResultEntry& entry, 
     }
     row = next;
     return "";
+}
+
+std::optional<TPenaltyEntry> ParsePenalty(const std::string& text, std::string& problem) {
+    std::string number = text;
+    TPenaltyEntry penalty;
+    if (!number.empty() && number.back() == '%') {
+        number.pop_back();
+        while (!number.empty() && number.back() == ' ') number.pop_back();
+        penalty.type = kPenaltyPercent;
+    }
+    if (number.empty() && penalty.type == kPenaltyPoints) return penalty;
+    char* end = nullptr;
+    errno = 0;
+    double value = number.empty() ? 0 : std::strtod(number.c_str(), &end);
+    // A sign is read, so that the entry can say a penalty is 0 or more.
+    bool digits_only = number.find_first_not_of("0123456789.", number.rfind('-', 0) == 0 ? 1 : 0) ==
+                       std::string::npos;
+    // More points than any task gives are a typing slip.
+    if (number.empty() || !digits_only || errno != 0 || end != number.c_str() + number.size() ||
+        !std::isfinite(value) || value > 100000) {
+        problem = "the penalty \"" + text + "\" is not a number of points (50) or a percent (20%)";
+        return std::nullopt;
+    }
+    if (penalty.type == kPenaltyPercent && value > 100) {
+        problem = "the penalty \"" + text + "\" is more than 100 % of the task score";
+        return std::nullopt;
+    }
+    if (penalty.type == kPenaltyPoints && value != std::floor(value)) {
+        problem = "the penalty \"" + text + "\" is not a whole number of points";
+        return std::nullopt;
+    }
+    penalty.value = value;
+    return penalty;
+}
+
+std::string PenaltyText(const TEntryRow& row) {
+    if (row.penaltyType == kPenaltyPercent) return PercentText(row.penaltyValue);
+    return row.penaltyPoints == 0 ? "" : std::to_string(row.penaltyPoints);
 }
 
 std::optional<int> ParseTimeOfDay(const std::string& text) {
@@ -188,6 +263,24 @@ constexpr const char* kEntryColumns =
     "resStatus, resDistance, resDistanceReal, resSSTime, resESTime, resTime, resSpeed, "
     "resReachedES, resPenaltyValueAbsolute, resPenaltyValue, resPenaltyType, resComment";
 
+// The gates of a task as tasStartGates keeps them ("HH:MM:SS HH:MM:SS ..."),
+// ascending; empty when the text holds none or a word that is no time.
+std::vector<int> GatesOfText(const std::string& text) {
+    std::vector<int> gates;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) {
+            std::optional<int> gate = ParseTimeOfDay(text.substr(at, end - at));
+            if (!gate || (!gates.empty() && *gate <= gates.back())) return {};
+            gates.push_back(*gate);
+        }
+        at = end + 1;
+    }
+    return gates;
+}
+
 TEntryRow EntryRowOf(const TQueryRows& result, int r, int first) {
     TEntryRow row;
     row.status = result.Text(r, first);
@@ -207,10 +300,11 @@ TEntryRow EntryRowOf(const TQueryRows& result, int r, int first) {
 
 TEnteredResult Enter(TConnectionBackend& db, int64_t task_key, int pilot_number,
                      const TResultEntry& entry) {
-    TQueryRows task_row(db,
-                        "SELECT tasName, tasTaskType, tasDistance, tasSSDistance, tasSSOpen, "
-                        "tasSSClose, tasESClose, tasDate FROM tblTask WHERE tasPk = ?",
-                        {I(task_key)});
+    TQueryRows task_row(
+        db,
+        "SELECT tasName, tasTaskType, tasDistance, tasSSDistance, tasSSOpen, "
+        "tasSSClose, tasESClose, tasDate, tasStartType FROM tblTask WHERE tasPk = ?",
+        {I(task_key)});
     if (task_row.Count() == 0) {
         throw Exception(
             ("Task " + std::to_string(task_key) + " is not in the competition file").c_str());
@@ -248,6 +342,17 @@ TEnteredResult Enter(TConnectionBackend& db, int64_t task_key, int pilot_number,
     task.ssDistance = task_row.Real(0, 3);
     task.ssOpen = task_row.Real(0, 4);
     task.ssClose = task_row.Real(0, 5);
+    task.esClose = task_row.Real(0, 6);
+    std::string start_type = task_row.Text(0, 8);
+    task.race = start_type != "ELAPSED" && start_type != "SPEEDRUN" && task.type != "SPEEDRUN";
+    if (task.ssOpen != 0) task.gates = {SecondsOfDay(task.ssOpen)};
+    if (MissingCourseColumns(db).empty()) {
+        TQueryRows course(db, "SELECT tasStartGates, tasDeadline FROM tblTask WHERE tasPk = ?",
+                          {I(task_key)});
+        std::vector<int> gates = GatesOfText(course.Text(0, 0));
+        if (!gates.empty()) task.gates = gates;
+        task.deadline = course.Real(0, 1);
+    }
     // The results' own start times come first: the scoring compares them
     // with each other.
     TQueryRows started(db,

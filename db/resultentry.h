@@ -25,21 +25,43 @@
 
 class TConnectionBackend;
 
+// A penalty as entered: whole points, or a percent of the task total
+// (scoring/penalty.h); value 0 of either kind clears the pilot's penalty.
+struct TPenaltyEntry {
+    int type = 1;  // kPenaltyPoints or kPenaltyPercent
+    double value = 0;
+};
+
 struct TResultEntry {
     std::optional<std::string> status;  // "ABS", "DNF", "LO" or "GOAL"
     std::optional<double> distance;     // km
     std::optional<int> start, es;       // seconds after midnight, the task day's local time
-    std::optional<int> penalty;         // points
+    std::optional<TPenaltyEntry> penalty;
     std::optional<std::string> comment;
 };
 
+// "50" (points, a whole number) or "20%" (percent of the task total, 0 to
+// 100, decimals allowed); "" is no penalty (0 points). nullopt when the text
+// is neither; problem then says why.
+std::optional<TPenaltyEntry> ParsePenalty(const std::string& text, std::string& problem);
+// The penalty of a row as the tool and the Results window show it: "50"
+// or "20%", "" for none.
+std::string PenaltyText(const struct TEntryRow& row);
+
 // What the entry is checked against.
 struct TEntryTask {
-    std::string type;                   // tasTaskType
-    double distance = 0;                // km; 0 when not known
-    double ssDistance = 0;              // km of the speed section; 0 when not known
-    TDateTime ssOpen = 0, ssClose = 0;  // the start window; 0 when not set
-    TDateTime day = 0;                  // the whole days the task's times carry
+    std::string type;                     // tasTaskType
+    double distance = 0;                  // km; 0 when not known
+    double ssDistance = 0;                // km of the speed section; 0 when not known
+    TDateTime ssOpen = 0, ssClose = 0;    // the start window; 0 when not set
+    TDateTime esClose = 0, deadline = 0;  // 0 when not set
+    // A race starts its pilots at the gates (seconds after midnight,
+    // ascending; the first is the start's opening): a pilot's start counts
+    // from the last gate at or before it. An elapsed-time task (or one
+    // without gates) counts each pilot's own start.
+    bool race = false;
+    std::vector<int> gates;
+    TDateTime day = 0;  // the whole days the task's times carry
 };
 
 // The result columns an entry writes.
@@ -51,7 +73,7 @@ struct TEntryRow {
     bool reachedES = false;
     int penaltyPoints = 0;  // resPenaltyValueAbsolute
     double penaltyValue = 0;
-    int penaltyType = 0;  // 1 points, 0 no penalty
+    int penaltyType = 0;  // kPenaltyPoints, kPenaltyPercent or kPenaltyNone
     std::string comment;
 };
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/textcheck.h"
+#include "registration/nations.h"
 
 namespace {
 
@@ -198,14 +199,6 @@ std::optional<int> ParseFaiClass(const std::string& text) {
     return std::nullopt;
 }
 
-bool IsNationCode(const std::string& text) {
-    if (text.size() != 3) return false;
-    for (char c : text) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    }
-    return true;
-}
-
 class TRowReader {
 public:
     TRowReader(const TCsvRecord& record, size_t header_size) : record_(record) {
@@ -267,12 +260,14 @@ void ReadField(const TRowReader& row, size_t f, TListColumn column, TListPilot& 
             return;
         }
         case TListColumn::kNation:
-            if (!value.empty() && !IsNationCode(value)) {
-                throw row.Error("the nation code " + Quoted(value) +
-                                " is not 3 letters (such as ITA or SUI)");
+            pilot.nation.clear();
+            if (value.empty()) return;
+            if (std::optional<TNationCode> nation = LookUpNation(value)) {
+                pilot.nation = nation->code3;
+                return;
             }
-            pilot.nation = AsciiUpper(value);
-            return;
+            throw row.Error("the nation " + Quoted(value) +
+                            " is no country's code or name (ITA, SUI or GER; IT; Italy)");
         case TListColumn::kFaiClass: {
             std::optional<int> fai_class = ParseFaiClass(value);
             if (!fai_class) {

@@ -56,7 +56,7 @@ struct TListPilot {
     int number = 0;
     std::string firstName, lastName;
     int sex = kSexUnknown;
-    std::string nation;  // three capital letters, or "" for none
+    std::string nation;  // the three-letter code (registration/nations.h), or "" for none
     std::string region;
     std::string civlId;
     std::string glider, manufacturer;

@@ -35,8 +35,9 @@ public:
     static DString ResultsQuery();
 
     // Appends the header of the task report's results table; the "P Lead."
-    // column only with_leading.
-    static void ResultsTableHeader(DString& text, bool with_leading);
+    // column only with_leading, the "Pen." column (the points a penalty took)
+    // only with_penalty.
+    static void ResultsTableHeader(DString& text, bool with_leading, bool with_penalty = false);
 
     // ---------------------------------------------------------------------
     // The report builders (reports/taskreport.cpp, competitionreport.cpp).

@@ -13,7 +13,7 @@ DString THTMLSystem::ResultsQuery() {
     return StandardResultsQuery(ModuleDatabase());
 }
 
-void THTMLSystem::ResultsTableHeader(DString& text, bool with_leading) {
+void THTMLSystem::ResultsTableHeader(DString& text, bool with_leading, bool with_penalty) {
     text << "<table width=\"975\" border=1 cellpadding=\"1\" cellspacing=\"0\">" << kCrLf;
     text << "<tr>" << kCrLf;
     text << "<th width=\"4%\" class=\"Cabezera\">Pos.</th>" << kCrLf;
@@ -30,6 +30,7 @@ void THTMLSystem::ResultsTableHeader(DString& text, bool with_leading) {
     if (with_leading) text << "<th width=\"6%\" class=\"Cabezera\">P Lead.</th>" << kCrLf;
     text << "<th width=\"6%\" class=\"Cabezera\">P km/h</th>" << kCrLf;
     text << "<th width=\"5%\" class=\"Cabezera\">P Arr.</th>" << kCrLf;
+    if (with_penalty) text << "<th width=\"4%\" class=\"Cabezera\">Pen.</th>" << kCrLf;
     text << "<th width=\"4%\" class=\"Cabezera\">Total</th>" << kCrLf;
     text << "</tr>" << kCrLf;
 }

@@ -16,6 +16,7 @@
 #include "reports/statistics.h"
 #include "reports/stylesheet.h"
 #include "scoring/calculgaptask.h"
+#include "scoring/penalty.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ private:
 // linked to it.
 void AppendResultRow(DString& page, const TRecordSet& row, int place,
                      const std::map<int, DString>& nation_codes, const TFormParams& params,
-                     bool with_leading, const std::set<int64_t>& tracked) {
+                     bool with_leading, const std::set<int64_t>& tracked, bool with_penalty) {
     DString name = row.AsString("pilFirstName");
     name << " " << row.AsString("pilLastName");
     DString code("");
@@ -278,14 +279,24 @@ void AppendResultRow(DString& page, const TRecordSet& row, int place,
          << static_cast<float>(row.AsFloat("resSpeedScore")) << "</td>" << kCrLf;
     page << "<td width=\"4%\" class=\"Contenido\">"
          << static_cast<float>(row.AsFloat("resArrivalScore")) << "</td>" << kCrLf;
+    if (with_penalty) {
+        int penalty = row.AsInteger("resPenaltyValueAbsolute");
+        if (penalty == 0) {
+            page << kEmptyCell << kCrLf;
+        } else {
+            page << "<td width=\"4%\" class=\"Contenido\">-" << penalty << "</td>" << kCrLf;
+        }
+    }
     page << "<td width=\"4%\" class=\"Contenido\"><strong>" << row.AsString("resScore")
          << "</strong></td>" << kCrLf;
     page << "</tr>" << kCrLf;
 }
 
-void AppendPenalties(DString& out, TPCarpeta& carpeta) {
+// The penalties of the task: each with the points it took (and the percent
+// it was given as) and its reason, the result's comment.
+void AppendPenalties(DString& out, TPCarpeta& carpeta, int task_key) {
     DString sql = THTMLSystem::ResultsQuery();
-    sql << ";";
+    sql << " WHERE ((tblResult.tasPk)=" << task_key << ");";
     TRecordSet results;
     OpenRegisteredQuery(carpeta, "doResult", sql, results);
     bool any = false;
@@ -318,7 +329,11 @@ void AppendPenalties(DString& out, TPCarpeta& carpeta) {
         page << "<td class=\"Contenido\">";
         AppendEscaped(page, name);
         page << "</td>" << kCrLf;
-        page << "<td class=\"Contenido\">" << penalty << "</td>" << kCrLf;
+        page << "<td class=\"Contenido\">" << penalty;
+        if (results.AsInteger("resPenaltyType") == kPenaltyPercent) {
+            page << " (" << PercentText(results.AsFloat("resPenaltyValue")).c_str() << ")";
+        }
+        page << "</td>" << kCrLf;
         TextCell(page, results.AsString("resComment"));
         page << "</tr>" << kCrLf;
         built.Flush();
@@ -329,9 +344,18 @@ void AppendPenalties(DString& out, TPCarpeta& carpeta) {
 
 }  // namespace
 
+bool TaskHasPenalty(TRecordSet& results, int task_key) {
+    for (results.First(); !results.Eof(); results.Next()) {
+        if (results.AsString("tasPk").IsEmpty() || results.AsInteger("tasPk") != task_key) continue;
+        if (results.AsInteger("resPenaltyValueAbsolute") != 0) return true;
+    }
+    return false;
+}
+
 void AppendResultRows(DString& out, TRecordSet& results, TRecordSet& nations, TRecordSet& tasks,
                       int task_key, const TFormParams& params, int rows_per_page, bool with_leading,
-                      const std::set<int64_t>& tracked, TPagination& pages, TMonitorProc* monitor) {
+                      const std::set<int64_t>& tracked, TPagination& pages, TMonitorProc* monitor,
+                      bool with_penalty) {
     TPageText built(out.Decimals());
     DString& page = built.Tail();
     bool task_found = false;
@@ -354,7 +378,8 @@ void AppendResultRows(DString& out, TRecordSet& results, TRecordSet& nations, TR
         if (task.IsEmpty() || results.AsInteger("tasPk") != task_key) continue;
         int place = placing.Place(RoundedInteger(results, "resScore"));
         built.Flush();
-        AppendResultRow(page, results, place, nation_codes, params, with_leading, tracked);
+        AppendResultRow(page, results, place, nation_codes, params, with_leading, tracked,
+                        with_penalty);
         ++pages.lines;
         if (pages.lines < kFirstPageLines) continue;
         if (pages.first_page || pages.lines == rows_per_page) {
@@ -362,7 +387,7 @@ void AppendResultRows(DString& out, TRecordSet& results, TRecordSet& nations, TR
             ++pages.page;
             page << "</table>" << kCrLf;
             AppendPageBreak(page, pages.page);
-            THTMLSystem::ResultsTableHeader(page, with_leading);
+            THTMLSystem::ResultsTableHeader(page, with_leading, with_penalty);
             pages.lines = 0;
         }
     }
@@ -490,14 +515,15 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
         AppendPageBreak(page, ++pages.page);
     }
 
-    ++pages.lines;
-    if (!build_by) ResultsTableHeader(page, has_leading_score);
-    ++pages.lines;
     DString results_sql = ResultsQuery();
     results_sql << " WHERE " << condition
                 << " ORDER BY resScore DESC, resDistanceReal DESC, resStatus ASC;";
     TRecordSet results;
     OpenRegisteredQuery(carpeta, "ResultTask", results_sql, results);
+    const bool with_penalty = !build_by && TaskHasPenalty(results, task_key);
+    ++pages.lines;
+    if (!build_by) ResultsTableHeader(page, has_leading_score, with_penalty);
+    ++pages.lines;
     TRecordSet nations;
     OpenRegisteredQuery(carpeta, "Nation", "Select * from tblNation", nations);
     TRecordSet tasks;
@@ -509,11 +535,11 @@ bool THTMLSystem::ReportTask(TPCarpeta& carpeta, const char* database_path, cons
         page << teams;
     } else {
         AppendResultRows(page, results, nations, tasks, task_key, params, rows_per_page,
-                         has_leading_score, tracked, pages, monitor);
+                         has_leading_score, tracked, pages, monitor, with_penalty);
     }
     built.Flush();
 
-    AppendPenalties(page, carpeta);
+    AppendPenalties(page, carpeta, task_key);
     built.Flush();
 
     ++pages.page;

@@ -34,11 +34,17 @@ struct TPagination {
 // when the lines reach 14, on later pages when they reach rows_per_page.
 // Nation codes come from nations, and no row is written when tasks holds no
 // task task_key. The name of a pilot in `tracked` (pilPk) links to his
-// flight on the page's map ("#track-PILPK"). Ends the table. The monitor
+// flight on the page's map ("#track-PILPK"). With with_penalty each row has
+// the points its penalty took before the total. Ends the table. The monitor
 // (may be null) counts records.
 void AppendResultRows(DString& page, TRecordSet& results, TRecordSet& nations, TRecordSet& tasks,
                       int task_key, const TFormParams& params, int rows_per_page, bool with_leading,
-                      const std::set<int64_t>& tracked, TPagination& pages, TMonitorProc* monitor);
+                      const std::set<int64_t>& tracked, TPagination& pages, TMonitorProc* monitor,
+                      bool with_penalty = false);
+
+// Whether a record of results (the results query) of task task_key lost
+// points to a penalty at the last scoring.
+bool TaskHasPenalty(TRecordSet& results, int task_key);
 
 // The report job of a task report; request is a TDatosPrintTask. Opens the
 // competition file (a failed open fails the job with the open's message),

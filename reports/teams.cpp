@@ -310,7 +310,8 @@ void THTMLSystem::GroupMemberRows(TPCarpeta& queries, const TGrup& groups, const
         page << "<tr>" << kEol << "<td><b>" << g + 1 << "</b></td>" << kEol << "<td><b>"
              << EscapeHtmlText(team.Name) << "</b></td>" << kEol;
         for (int32_t c = 0; c < taskCount + 3; ++c) page << kEmptyCell;
-        page << "<td><b>TOTAL</b></td>" << kEol << "</tr>" << kEol;
+        // The team total (the sum of its best members' totals) ranks the teams.
+        page << "<td><b>" << team.Points << "</b></td>" << kEol << "</tr>" << kEol;
 
         DString sql = baseQuery;
         if (byNation) {

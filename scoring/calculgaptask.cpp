@@ -8,6 +8,7 @@
 #include "db/recordset.h"
 #include "reports/reportquery.h"
 #include "scoring/gapcore.h"
+#include "scoring/penalty.h"
 #include "scoring/rounding.h"
 #include "scoring/tablas.h"
 
@@ -215,7 +216,15 @@ bool CalculGapTask(TPCarpeta& folders, int32_t taskKey, TFormParams& statistics,
             const TCorePilot* p = FindCorePilot(results.AsInteger("pilPk"));
             if (p == nullptr) continue;
             TStoredPoints points = StoredPointsOf(*p);
+            int32_t penalty_type = results.AsInteger("resPenaltyType");
+            int32_t penalty = PenaltyPoints(penalty_type, results.AsFloat("resPenaltyValue"),
+                                            results.AsInteger("resPenaltyValueAbsolute"),
+                                            p->flew ? points.total : 0);
+            points.total = TotalAfterPenalty(points.total, penalty);
             results.Edit();
+            if (penalty_type == kPenaltyPercent) {
+                results.SetInteger("resPenaltyValueAbsolute", penalty);
+            }
             results.SetFloat("resDepartureScore", points.leading);
             results.SetFloat("resSpeedScore", points.speed);
             results.SetFloat("resDistanceScore", points.distance);

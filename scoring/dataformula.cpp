@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "scoring/penalty.h"
+#include "scoring/rounding.h"
+
 bool IsStatus(const TRegistroTablaResult& result, const char* status) {
     return std::strcmp(result.resStatus.Text(), status) == 0;
 }
@@ -55,6 +58,28 @@ void NoteSpeedSectionFinish(const TRegistroTablaResult& r, const TRegistroTablaT
 
 bool IsDistanceOnlyTaskType(const DString& task_type) {
     return task_type == "FREE" || task_type == "HEADING";
+}
+
+double ScorePilotTotal(TRegistroTablaResult& r, double points, TFormParams& p) {
+    double total = RoundByKind(points, kRoundTaskScoreTotal);
+    r.resPenaltyValueAbsolute =
+        PenaltyPoints(r.resPenaltyType, r.resPenaltyValue, r.resPenaltyValueAbsolute, total);
+    double score = TotalAfterPenalty(total, r.resPenaltyValueAbsolute);
+    if (p.BestScoreText.AsInt() < score) {
+        p.BestScoreText.FromInt(TruncateToInt(score));
+    }
+    r.resScore = score;
+    return score;
+}
+
+void ClearPilotScore(TRegistroTablaResult& r) {
+    r.resDistanceScore = 0;
+    r.resSpeedScore = 0;
+    r.resDepartureScore = 0;
+    r.resArrivalScore = 0;
+    r.resScore = 0;
+    r.resPenaltyValueAbsolute =
+        PenaltyPoints(r.resPenaltyType, r.resPenaltyValue, r.resPenaltyValueAbsolute, 0);
 }
 
 void ClearStatisticBlock(TFormParams& p) {

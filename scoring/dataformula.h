@@ -149,6 +149,16 @@ void CountStatus(const TRegistroTablaResult& result, TFormParams& params);
 // start (with its pilot on "SPEEDRUN" tasks). Does nothing for other results.
 void NoteSpeedSectionFinish(const TRegistroTablaResult& result, const TRegistroTablaTask& task,
                             TFormParams& params);
+// Stores a flying pilot's task score from the sum of his rounded points:
+// the sum rounded to whole points, less his penalty (scoring/penalty.h,
+// whose points for a percent it writes into resPenaltyValueAbsolute), never
+// below 0. BestScoreText becomes the score when it is the best so far, so
+// that the statistics and the results table show the same best score.
+// Returns the score.
+double ScorePilotTotal(TRegistroTablaResult& result, double points, TFormParams& params);
+// A pilot who did not fly: 0 in every score column (and 0 points for a
+// percent penalty).
+void ClearPilotScore(TRegistroTablaResult& result);
 // "FREE" and "HEADING" tasks score distance only by default.
 bool IsDistanceOnlyTaskType(const DString& task_type);
 

@@ -83,11 +83,14 @@ void TFormulaGAP::ComputeTask(int task, TTablaTasksRace& tasks, TTablaResultRace
     int count = results.Count();
     for (int i = 0; i < count; ++i) {
         TRegistroTablaResult& r = results[i];
-        if (r.resDistance < p.MinDistance) r.resDistance = p.MinDistance;
-        double d = r.resDistance;
-
         CountStatus(r, p);
         if (!IsFlying(r)) continue;
+
+        // A pilot who flew scores at least the minimum distance. One who did
+        // not keeps the distance stored for him: he flew none, and a status
+        // changed later must not find a distance he never flew.
+        if (r.resDistance < p.MinDistance) r.resDistance = p.MinDistance;
+        double d = r.resDistance;
 
         if (d > p.BestDistance) p.BestDistance = d;
         p.SumDistance += d;
@@ -227,11 +230,7 @@ void TFormulaGAP::ComputePilots(int task, TTablaTasksRace& tasks, TTablaResultRa
     for (int i = 0; i < count; ++i) {
         TRegistroTablaResult& r = results[i];
         if (!IsFlying(r)) {
-            r.resDistanceScore = 0;
-            r.resSpeedScore = 0;
-            r.resDepartureScore = 0;
-            r.resArrivalScore = 0;
-            r.resScore = 0;
+            ClearPilotScore(r);
             continue;
         }
         double d = r.resDistance;
@@ -284,10 +283,8 @@ void TFormulaGAP::ComputePilots(int task, TTablaTasksRace& tasks, TTablaResultRa
         r.resLeadingScore = leading_points - departure;
         r.resDepartureScore = departure;
 
-        double total = distance_points + speed_points + leading_points + arrival_points;
-        if (p.BestScoreText.AsInt() < total) p.BestScoreText.FromInt(TruncateToInt(total));
-        total = RoundByKind(total, kRoundTaskScoreTotal);
-        r.resScore = total;
+        double total =
+            ScorePilotTotal(r, distance_points + speed_points + leading_points + arrival_points, p);
         sum += total;
         sum_of_squares += total * total;
     }

@@ -107,11 +107,7 @@ void TFormulaPWC::ComputePilots(int task, TTablaTasksRace& tasks, TTablaResultRa
     for (int i = 0; i < count; ++i) {
         TRegistroTablaResult& r = results[i];
         if (!IsFlying(r)) {
-            r.resDistanceScore = 0;
-            r.resSpeedScore = 0;
-            r.resDepartureScore = 0;
-            r.resArrivalScore = 0;
-            r.resScore = 0;
+            ClearPilotScore(r);
             continue;
         }
         double g = p.NumGoal / p.NumFlying;
@@ -140,8 +136,6 @@ void TFormulaPWC::ComputePilots(int task, TTablaTasksRace& tasks, TTablaResultRa
         r.resDepartureScore = 0;
         r.resArrivalScore = 0;
 
-        double total = distance_points + speed_points;
-        if (p.BestScoreText.AsInt() < total) p.BestScoreText.Format("%f", total);
-        r.resScore = RoundByKind(total, kRoundTaskScoreTotal);
+        ScorePilotTotal(r, distance_points + speed_points, p);
     }
 }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The main job: builds the module and the tool, writes the demo competition
-# with its pilots' tracklogs, checks each task's tracklogs and scores the
-# task (showing its results), writes the result pages, printing where they
-# are, and ends by publishing the whole competition as a results site.
+# The main job: builds the module, the tool and the host (not the tests),
+# writes the demo competition with its pilots' tracklogs, checks each task's
+# tracklogs and scores the task (showing its results), writes the result
+# pages, printing where they are, and ends by publishing the whole
+# competition as a results site.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build
+# Only what the job runs: the tool (with its PDF plugin), the module and the
+# desktop host; the tests and benchmarks are the test command's.
+bash scripts/build.sh build --target ventalo_cli --target ventalo --target ventalo_host \
+  --target ventalo_pdf
 ./build/ventalo --version
 competition=build/demo/Demo.mdb
 mkdir -p build/demo

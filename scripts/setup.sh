@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core poppler-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgeographiclib-dev nlohmann-json3-dev libexpat1-dev
-  locales
+  locales iso-codes
 )
 
 missing=()

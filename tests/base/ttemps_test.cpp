@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "base/isodate.h"
 #include "support/support.h"
 
 namespace {
@@ -87,6 +88,16 @@ TEST(TTemps, ToDateTimeDropsTheSecondFraction) {
     t.seconds = 0.9f;
     EXPECT_DOUBLE_EQ(t.ToDateTime(), 37802.5);
     EXPECT_DOUBLE_EQ(DateTimeFromDate(2003, 6, 30), 37802.0);
+}
+
+TEST(TTemps, IsoDatesOfTheCalendarOnly) {
+    EXPECT_EQ(DateOfIsoText("2003-06-30"), 37802.0);
+    EXPECT_EQ(DateOfIsoText("2024-02-29"), DateTimeFromDate(2024, 2, 29));
+    for (const char* text :
+         {"2025-02-31", "2025-02-29", "0000-07-01", "1899-12-31", "3000-01-01", "2025-13-01",
+          "2025-00-10", "2025-7-1", "2025-07-01x", "20250701", "2025/07/01", ""}) {
+        EXPECT_FALSE(DateOfIsoText(text).has_value()) << text;
+    }
 }
 
 TEST(TTemps, RoundTripsThroughTheDateTime) {

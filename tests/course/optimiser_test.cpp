@@ -456,13 +456,51 @@ TEST(CourseTest, CourseFaultNamesWhatIsWrong) {
              c.turnpoints[2].role = Role::StartOfSpeedSection;
          },
          "the end of speed section comes before its start"},
+        {"blank name", [](Course& c) { c.turnpoints[1].turnpoint.name = "  "; },
+         "turnpoint 2 has no name"},
+        {"altitude above every summit",
+         [](Course& c) { c.turnpoints[0].turnpoint.altitude = 12000; },
+         "turnpoint 1 (LAUNCH): altitude 12000 m is not between -500 and 9000 m"},
+        {"altitude far below the sea", [](Course& c) { c.turnpoints[2].turnpoint.altitude = -600; },
+         "turnpoint 3 (GOAL): altitude -600 m is not between -500 and 9000 m"},
+        {"last gate after the deadline",
+         [](Course& c) {
+             c.startGates = {12 * 3600, 18 * 3600 + 1800};
+         },
+         "the last start gate (18:30:00) is after the deadline (18:00:00)"},
+        {"start closing after the deadline", [](Course& c) { c.startClose = 18 * 3600 + 1; },
+         "the start's close (18:00:01) is after the deadline (18:00:00)"},
+        {"take-off opening after the deadline", [](Course& c) { c.takeoffOpen = 19 * 3600; },
+         "the take-off's opening (19:00:00) is after the deadline (18:00:00)"},
+        {"take-off closing after the deadline", [](Course& c) { c.takeoffClose = 19 * 3600; },
+         "the take-off's close (19:00:00) is after the deadline (18:00:00)"},
+        {"take-off closing before it opens",
+         [](Course& c) {
+             c.takeoffOpen = 11 * 3600;
+             c.takeoffClose = 10 * 3600;
+         },
+         "the take-off closes (10:00:00) before it opens (11:00:00)"},
+        {"race gates without a start of speed section",
+         [](Course& c) {
+             c.turnpoints[1].role = Role::Turnpoint;
+             c.startGates = {12 * 3600, 12 * 3600 + 900};
+         },
+         "the course has start gates but no start of speed section"},
     };
     EXPECT_EQ(CourseFault(sound()), "");
     for (const Case& k : cases) {
         Course c = sound();
         k.spoil(c);
         EXPECT_EQ(CourseFault(c), k.message) << k.what;
+        EXPECT_EQ(TaskFault(c), k.message) << k.what;
     }
+    // A goal of radius 0 can be measured (the optimiser takes points) but
+    // not reached: a task pilots fly needs a goal above 0 m.
+    Course point_goal = sound();
+    point_goal.turnpoints[2].radius = 0;
+    EXPECT_EQ(CourseFault(point_goal), "");
+    EXPECT_EQ(TaskFault(point_goal), "the goal cylinder needs a radius above 0 m");
+    EXPECT_EQ(TaskFault(sound()), "");
 }
 
 }  // namespace

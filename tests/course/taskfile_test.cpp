@@ -110,6 +110,41 @@ TEST(TaskFileTest, QrTextKeepsTheCourseButNotTheTakeoff) {
     EXPECT_EQ(two_back.turnpoints[0].turnpoint.name, "LAUNCH");
 }
 
+// A task file read again over the stored task: what its form has no place
+// for stays as stored.
+TEST(TaskFileTest, ReadingAgainKeepsWhatTheFileCannotHold) {
+    Course stored = ReadXctsk(kTask, "day1.xctsk", 120);
+    stored.esClose = 17 * 3600;
+    stored.startClose = 14 * 3600;
+
+    Course file =
+        KeepWhatTheFileCannotHold(ReadXctsk(WriteXctsk(stored), "again", 120), stored, false);
+    EXPECT_EQ(file.esClose, stored.esClose);
+    EXPECT_EQ(file.startClose, stored.startClose);  // the file holds it itself
+    EXPECT_EQ(file.takeoffOpen, stored.takeoffOpen);
+
+    std::string qr = WriteXctskQr(stored);
+    ASSERT_TRUE(IsXctskQr(qr));
+    ASSERT_FALSE(IsXctskQr(WriteXctsk(stored)));
+    Course back = KeepWhatTheFileCannotHold(ReadXctsk(qr, "qr", 120), stored, true);
+    ASSERT_EQ(back.turnpoints.size(), stored.turnpoints.size());
+    EXPECT_EQ(back.turnpoints[0].role, Role::Takeoff);
+    EXPECT_EQ(back.turnpoints[0].turnpoint.name, "LAUNCH");
+    EXPECT_EQ(back.takeoffOpen, stored.takeoffOpen);
+    EXPECT_EQ(back.takeoffClose, stored.takeoffClose);
+    EXPECT_EQ(back.startClose, stored.startClose);
+    EXPECT_EQ(back.esClose, stored.esClose);
+    // The length comes back with the take-off (to the QR form's rounding).
+    EXPECT_NEAR(OptimisedRoute(back).distance, OptimisedRoute(stored).distance, 2.0);
+
+    // Values the file gives win over the stored ones.
+    Course later = stored;
+    later.deadline = 19 * 3600;
+    Course changed =
+        KeepWhatTheFileCannotHold(ReadXctsk(WriteXctskQr(later), "qr", 120), stored, true);
+    EXPECT_EQ(changed.deadline, 19 * 3600);
+}
+
 TEST(TaskFileTest, QrTextReadsTheCompactFields) {
     // Longitude, latitude (times 1e5), altitude and radius, each number on
     // its own; types 2 and 3 mark the speed section; s.t 2 is elapsed time,

@@ -11,6 +11,7 @@
 #include "base/exception.h"
 #include "db/backend.h"
 #include "db/db_support.h"
+#include "registration/csv.h"
 #include "support/support.h"
 
 namespace {
@@ -101,7 +102,39 @@ TEST_F(PilotStoreTest, AddsPilotsWithWhatTheyNeedFoundOrAdded) {
     EXPECT_EQ(PilotRow(path_, 2), "Bo|Li|1|GBR||102|Zeno|Ozone|3|Fly|Aero|Red|NULLNULL");
     EXPECT_EQ(PilotRow(path_, 3), "Cy|Wu|1|ITA|||NULL|NULL|NULL||NULL|NULL|NULLNULL");
     EXPECT_EQ(Sql(path_, "SELECT count(*) FROM tblNation WHERE natCode3 = 'GBR'"), "1");
-    EXPECT_EQ(Sql(path_, "SELECT natName FROM tblNation WHERE natCode3 = 'GBR'"), "GBR");
+    // A nation added gets both codes and its name.
+    EXPECT_EQ(Sql(path_, "SELECT natCode2 || '|' || natName FROM tblNation WHERE natCode3 = 'GBR'"),
+              "GB|United Kingdom");
+}
+
+// One country named four ways is one nation; a nation an older import named
+// by its code alone gets its other code and its name.
+TEST_F(PilotStoreTest, NationsAreFoundByCountryWhateverTheListCallsThem) {
+    Sql(path_, "INSERT INTO tblNation (natPk, natCode3, natName) VALUES (5, 'GER', 'GER');");
+    TPilotImportSummary s = Import(
+        "Nr,First,Last,Sex,Nation\n1,A,Ay,M,GER\n2,B,Be,M,Germany\n3,C,Ce,M,de\n4,D,De,M,DEU\n"
+        "5,E,Ee,F,Switzerland\n6,F,Ef,F,it\n");
+    EXPECT_EQ(s.nations, 1);  // Switzerland; Germany and Italy are found
+    EXPECT_EQ(Sql(path_,
+                  "SELECT group_concat(natPk || ':' || natCode2 || ':' || natCode3 || ':' || natName, "
+                  "' ') FROM (SELECT * FROM tblNation ORDER BY natPk)"),
+              "1:IT:ITA:Italy 5:DE:GER:Germany 6:CH:CHE:Switzerland");
+    EXPECT_EQ(Sql(path_,
+                  "SELECT group_concat(o.natPk, ' ') FROM (SELECT * FROM tblPilot ORDER BY "
+                  "pilNumber) p JOIN tblOrigin o ON o.oriPk = p.oriPk WHERE p.pilNumber <= 4"),
+              "5 5 5 5");
+}
+
+TEST_F(PilotStoreTest, NationThatIsNoCountryIsRefusedWithItsLine) {
+    std::string before = Dump(path_);
+    try {
+        Import("Nr,First,Last,Sex,Nation\n1,A,Ay,M,ITA\n2,B,Be,M,Atlantis\n");
+        FAIL() << "imported";
+    } catch (const TListError& e) {
+        EXPECT_NE(std::string(e.what()).find("Atlantis"), std::string::npos) << e.what();
+        EXPECT_EQ(e.Line(), 3);
+    }
+    EXPECT_EQ(Dump(path_), before);
 }
 
 TEST_F(PilotStoreTest, EveryPilotGetsAFreshResultInEveryTask) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "support/support.h"
@@ -77,10 +78,40 @@ TResultEntry Entry(const char* status, std::optional<double> distance = std::nul
     return entry;
 }
 
-TResultEntry Penalty(int points) {
+TResultEntry Penalty(double value, int type = 1) {
     TResultEntry entry;
-    entry.penalty = points;
+    entry.penalty = TPenaltyEntry{type, value};
     return entry;
+}
+
+// The race with gates every quarter hour from 12:00 to 13:30, the end of the
+// speed section closing at 16:00 and the deadline at 17:00.
+TEntryTask RaceWithGates() {
+    TEntryTask task = Race();
+    task.race = true;
+    task.gates = {12 * 3600, 12 * 3600 + 900, 12 * 3600 + 1800, 12 * 3600 + 2700,
+                  13 * 3600, 13 * 3600 + 900, 13 * 3600 + 1800};
+    task.esClose = kDay + 16 * kHour;
+    task.deadline = kDay + 17 * kHour;
+    return task;
+}
+
+TEntryTask ElapsedWithGates() {
+    TEntryTask task = RaceWithGates();
+    task.race = false;
+    return task;
+}
+
+TEntryTask GatesFromAQuarterPast() {
+    TEntryTask task = RaceWithGates();
+    task.gates.erase(task.gates.begin());
+    return task;
+}
+
+TEntryTask DeadlineOnly() {
+    TEntryTask task = RaceWithGates();
+    task.esClose = 0;
+    return task;
 }
 
 TResultEntry Comment(const std::string& text) {
@@ -229,6 +260,53 @@ INSTANTIATE_TEST_SUITE_P(
                           return r;
                       }(),
                       Penalty(0), LandedAtEs},
+        TAcceptedCase{"PercentPenaltyIsCountedWhenTheTaskIsScored", Race(), LandedAtEs(),
+                      Penalty(20, 2),
+                      [] {
+                          TEntryRow r = LandedAtEs();
+                          r.penaltyValue = 20;
+                          r.penaltyType = 2;
+                          return r;
+                      }},
+        TAcceptedCase{"RaceStartCountsFromTheGateBeforeIt", RaceWithGates(), Fresh(),
+                      Entry("LO", 75, "12:31:03", "14:00:00"),
+                      [] {
+                          TEntryRow r;
+                          r.status = "LO";
+                          r.distance = r.distanceReal = 75;
+                          r.ssTime = kDay + 12.5 * kHour;
+                          r.esTime = kDay + 14 * kHour;
+                          r.time = 1.5 * kHour;
+                          r.speed = 70 / 1.5;
+                          r.reachedES = true;
+                          return r;
+                      }},
+        TAcceptedCase{"ElapsedTimeStartCountsAsTyped", ElapsedWithGates(), Fresh(),
+                      Entry("LO", 75, "12:31:03", "14:00:00"),
+                      [] {
+                          TEntryRow r;
+                          r.status = "LO";
+                          r.distance = r.distanceReal = 75;
+                          r.ssTime = kDay + (12 * 3600 + 31 * 60 + 3) / 86400.0;
+                          r.esTime = kDay + 14 * kHour;
+                          r.time = (3600 + 28 * 60 + 57) / 86400.0;
+                          r.speed = 70 / ((3600 + 28 * 60 + 57) / 3600.0);
+                          r.reachedES = true;
+                          return r;
+                      }},
+        TAcceptedCase{"ArrivalAtTheCloseCounts", RaceWithGates(), Fresh(),
+                      Entry("LO", 75, "12:00:00", "16:00:00"),
+                      [] {
+                          TEntryRow r;
+                          r.status = "LO";
+                          r.distance = r.distanceReal = 75;
+                          r.ssTime = kDay + 12 * kHour;
+                          r.esTime = kDay + 16 * kHour;
+                          r.time = 4 * kHour;
+                          r.speed = 70 / 4.0;
+                          r.reachedES = true;
+                          return r;
+                      }},
         TAcceptedCase{"CommentOfNinetyCharacters", Race(), Fresh(), Comment([] {
                           std::string text;
                           for (int i = 0; i < 90; ++i) text += "é";
@@ -300,6 +378,20 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedCase{"GoalInAFreeDistanceTask", Free(), Fresh(), Entry("GOAL", 120),
                      "FREE task: it has no goal"},
         TRefusedCase{"NegativePenalty", Race(), LandedAtEs(), Penalty(-5), "0 points or more"},
+        TRefusedCase{"PenaltyInPartsOfAPoint", Race(), LandedAtEs(), Penalty(12.5),
+                     "a penalty in points is a whole number"},
+        TRefusedCase{"PenaltyOverTheWholeScore", Race(), LandedAtEs(), Penalty(120, 2),
+                     "0 % to 100 %"},
+        TRefusedCase{"ArrivalAfterTheEndOfSpeedSectionCloses", RaceWithGates(), Fresh(),
+                     Entry("LO", 75, "12:00:00", "16:00:01"),
+                     "the end of the speed section (16:00:01) is after it closes (16:00:00)"},
+        TRefusedCase{"ArrivalAfterTheDeadline", DeadlineOnly(), Fresh(),
+                     Entry("LO", 75, "12:00:00", "17:00:01"),
+                     "after the task's deadline (17:00:00)"},
+        TRefusedCase{"StartBeforeTheFirstGate", GatesFromAQuarterPast(), Fresh(),
+                     Entry("LO", 75, "12:10:00"), "before the first gate (12:15:00)"},
+        TRefusedCase{"DistanceThatIsNoNumber", Race(), Fresh(),
+                     Entry("LO", std::numeric_limits<double>::infinity()), "0 km or more"},
         TRefusedCase{"CommentTooLong", Race(), Fresh(), Comment(std::string(91, 'x')),
                      "longer than 90 characters"},
         TRefusedCase{"CommentOnTwoLines", Race(), Fresh(), Comment("one\ntwo"), "line break"}),
@@ -322,6 +414,57 @@ TEST(ResultEntryTimeTest, TaskDayComesFromTheFirstStoredTime) {
     EXPECT_EQ(TaskDay({0, 0}), 0);
     EXPECT_EQ(SecondsOfDay(kDay + 45005.0 / 86400), 45005);
     EXPECT_EQ(SecondsOfDay(kDay + 1 - 1e-9), 86399);  // stays on its own day
+}
+
+struct TPenaltyTextCase {
+    const char* name;
+    const char* text;
+    std::optional<TPenaltyEntry> expected;  // nullopt: refused
+};
+
+void PrintTo(const TPenaltyTextCase& c, std::ostream* os) { *os << c.name; }
+
+class PenaltyTextTest : public ::testing::TestWithParam<TPenaltyTextCase> {};
+
+TEST_P(PenaltyTextTest, ReadsPointsOrPercent) {
+    const TPenaltyTextCase& c = GetParam();
+    std::string problem;
+    std::optional<TPenaltyEntry> read = ParsePenalty(c.text, problem);
+    ASSERT_EQ(read.has_value(), c.expected.has_value()) << problem;
+    if (!read) {
+        EXPECT_NE(problem.find(c.text), std::string::npos) << problem;
+        return;
+    }
+    EXPECT_EQ(read->type, c.expected->type);
+    EXPECT_EQ(read->value, c.expected->value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PenaltyTextTest,
+    ::testing::Values(TPenaltyTextCase{"Points", "50", TPenaltyEntry{1, 50}},
+                      TPenaltyTextCase{"Percent", "20%", TPenaltyEntry{2, 20}},
+                      TPenaltyTextCase{"PercentWithABlank", "2.5 %", TPenaltyEntry{2, 2.5}},
+                      TPenaltyTextCase{"EmptyIsNone", "", TPenaltyEntry{1, 0}},
+                      TPenaltyTextCase{"ZeroPercentIsNone", "0%", TPenaltyEntry{2, 0}},
+                      TPenaltyTextCase{"PartsOfAPoint", "12.5", std::nullopt},
+                      TPenaltyTextCase{"OverAHundredPercent", "101%", std::nullopt},
+                      // Read, for the entry to refuse with its reason.
+                      TPenaltyTextCase{"Negative", "-5", TPenaltyEntry{1, -5}},
+                      TPenaltyTextCase{"Words", "fifty", std::nullopt},
+                      TPenaltyTextCase{"PercentAlone", "%", std::nullopt},
+                      TPenaltyTextCase{"NotANumber", "nan", std::nullopt},
+                      TPenaltyTextCase{"MorePointsThanAnyTaskGives", "1000000", std::nullopt}),
+    testing_support::CaseName());
+
+TEST(PenaltyTextTest, RowShowsPointsOrPercent) {
+    TEntryRow row;
+    EXPECT_EQ(PenaltyText(row), "");
+    row.penaltyType = 1;
+    row.penaltyPoints = 50;
+    EXPECT_EQ(PenaltyText(row), "50");
+    row.penaltyType = 2;
+    row.penaltyValue = 20;
+    EXPECT_EQ(PenaltyText(row), "20%");
 }
 
 }  // namespace

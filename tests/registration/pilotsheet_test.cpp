@@ -52,7 +52,7 @@ TEST(PilotSheetTest, AWrongCellNamesItsRowAndWhatIsWrong) {
         {1, 0, "0", "pilot number \"0\" is not a whole number"},
         {1, 0, "7", "pilot number 7 is already in row 1"},
         {0, 3, "X", "unknown sex \"X\""},
-        {1, 4, "IT", "nation code \"IT\" is not 3 letters"},
+        {1, 4, "XX", "nation \"XX\" is no country's code or name"},
         {1, 6, "111", "CIVL ID 111 is already in row 1"},
         {0, 9, "5", "unknown FAI class \"5\""},
         {1, 2, "", "no last name"},

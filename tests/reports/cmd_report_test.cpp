@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -247,7 +248,12 @@ TEST_F(ReportCommandTest, TeamsByAnAttributeWithTheirBestPilots) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string text = ReadFile(dir_.File("club.htm"));
     EXPECT_EQ(Count(text, "<th width=\"34%\" class=\"Cabezera\">Team</th>"), 1u);
-    EXPECT_GT(Count(text, "<td><b>TOTAL</b></td>"), 0u);
+    // Each team row shows its total: the sum of its best two pilots' totals.
+    EXPECT_EQ(Count(text, "<td><b>TOTAL</b></td>"), 0u);
+    std::smatch team;
+    ASSERT_TRUE(std::regex_search(text, team, std::regex("<td><b>1</b></td>\r\n<td><b>([^<]*)</b></td>\r\n(?:<td>&nbsp;</td>\r\n)+<td><b>(\\d+)</b></td>")))
+        << text;
+    EXPECT_GT(std::stoi(team[2].str()), 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "api/module.h"
 #include "base/message.h"
 #include "db/database.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "reports/requests.h"
 #include "reports/stylesheet.h"
 #include "support/support.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "report_fixture.h"
 #include "reports/pagewriter.h"
 #include "reports/reportquery.h"
@@ -370,13 +370,27 @@ TEST_F(TaskReportTest, PageOfATaskAfterItsRescoring) {
     EXPECT_EQ(Count(totals, "|"), 89u);  // the demo's 90 pilots
     EXPECT_NE(Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resScore > 0"), "0");
 
-    // The penalties of every task of the competition.
+    // The penalties of this task (the demo has some in other tasks too).
     EXPECT_EQ(Count(page_, "     <H3 class=\"Contenido\">Penalties</H3>"), 1u);
     size_t penalties = page_.find("Penalties</H3>");
     size_t statistics = page_.find("General Task Statics");
     ASSERT_LT(penalties, statistics);
-    EXPECT_EQ(std::to_string(Count(page_.substr(penalties, statistics - penalties), "\n<tr>\r\n")),
-              Sql("SELECT count(*) FROM tblResult WHERE resPenaltyValueAbsolute <> 0"));
+    ASSERT_NE(Sql("SELECT count(*) FROM tblResult WHERE tasPk <> 1 AND "
+                  "resPenaltyValueAbsolute <> 0"),
+              "0");
+    EXPECT_EQ(
+        std::to_string(Count(page_.substr(penalties, statistics - penalties), "\n<tr>\r\n")),
+        Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resPenaltyValueAbsolute <> 0"));
+    // The results table has a column of the points each penalty took.
+    EXPECT_EQ(Count(page_,
+                    "<th width=\"4%\" class=\"Cabezera\">Pen.</th>\r\n"
+                    "<th width=\"4%\" class=\"Cabezera\">Total</th>"),
+              Count(page_, "<th width=\"4%\" class=\"Cabezera\">Total</th>"));
+    EXPECT_EQ(
+        std::to_string(Count(page_,
+                             "<td width=\"4%\" class=\"Contenido\">-10</td>\r\n"
+                             "<td width=\"4%\" class=\"Contenido\"><strong>")),
+        Sql("SELECT count(*) FROM tblResult WHERE tasPk = 1 AND resPenaltyValueAbsolute = 10"));
     EXPECT_EQ(
         Count(page_,
               "<td>Total:</td>\r\n   <td align=\"center\"><span class=\"Con_statics\">90</td>"),
@@ -432,7 +446,35 @@ TEST_F(TaskReportTest, NoPenaltyAnywhereNoPenaltiesTable) {
     request.Filters.AddCopy(Task(2));
     ASSERT_TRUE(Run(request)) << message_.Text();
     EXPECT_EQ(Count(page_, "Penalties"), 0u);
+    EXPECT_EQ(Count(page_, "Pen."), 0u);
     EXPECT_EQ(Count(page_, "General Task Statics"), 1u);
+}
+
+// A penalty in percent shows the points it came to and the percent; its
+// reason is the result's comment. The pilot's total is his points less it.
+TEST_F(TaskReportTest, PercentPenaltyShowsItsPointsAndItsReason) {
+    Sql("UPDATE tblResult SET resPenaltyType = 0, resPenaltyValue = 0, "
+        "resPenaltyValueAbsolute = 0;"
+        "UPDATE tblResult SET resPenaltyType = 2, resPenaltyValue = 50, resComment = "
+        "'Flew through the cloud' WHERE tasPk = 1 AND pilPk = (SELECT pilPk FROM tblResult "
+        "WHERE tasPk = 1 AND resStatus = 'GOAL' ORDER BY pilPk LIMIT 1)");
+    TDatosPrintTask request;
+    request.Filters.AddCopy(Task(1));
+    ASSERT_TRUE(Run(request)) << message_.Text();
+    std::string points =
+        Sql("SELECT resPenaltyValueAbsolute FROM tblResult WHERE tasPk = 1 AND resPenaltyType = 2");
+    ASSERT_NE(points, "0");
+    EXPECT_NE(page_.find("<td class=\"Contenido\">" + points +
+                         " (50%)</td>\r\n<td class=\"Contenido\">Flew through the cloud</td>"),
+              std::string::npos)
+        << page_.substr(page_.find("Penalties</H3>"));
+    EXPECT_NE(page_.find("<td width=\"4%\" class=\"Contenido\">-" + points +
+                         "</td>\r\n<td width=\"4%\" class=\"Contenido\"><strong>" +
+                         Sql("SELECT printf('%g', resScore) FROM tblResult WHERE tasPk = 1 AND "
+                             "resPenaltyType = 2") +
+                         "</strong>"),
+              std::string::npos);
+    EXPECT_EQ(Count(page_, "(50%)"), 1u);
 }
 
 struct ScoreOverCase {

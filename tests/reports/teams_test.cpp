@@ -191,13 +191,14 @@ TEST_F(Teams, BestNStandingsListTheCountedMembersOfTheFilteredPilots) {
     // count for the total), but the member rows show filtered pilots.
     TFiltres filters = SetOf({Entry("Sex", "Female", 0, 0), Entry("Build by", "Nation", 0, 0)});
     std::string page = Standings(filters, 1, false);
+    // Each team row carries the total that ranks it: its best pilot's.
     std::string spain = "<tr>\r\n<td><b>1</b></td>\r\n<td><b>España</b></td>\r\n" + kEmpty +
-                        kEmpty + kEmpty + kEmpty + kEmpty + "<td><b>TOTAL</b></td>\r\n</tr>\r\n";
+                        kEmpty + kEmpty + kEmpty + kEmpty + "<td><b>900</b></td>\r\n</tr>\r\n";
     std::string ana = "<tr>\r\n" + kEmpty +
                       "<td>Ana Alba</td>\r\n<td>101</td>\r\n<td>Ozone Enzo</td>\r\n"
                       "<td>ESP</td>\r\n<td>100.4</td>\r\n<td>0</td>\r\n<td>900</td>\r\n</tr>\r\n";
     std::string france = "<tr>\r\n<td><b>2</b></td>\r\n<td><b>France</b></td>\r\n" + kEmpty +
-                         kEmpty + kEmpty + kEmpty + kEmpty + "<td><b>TOTAL</b></td>\r\n</tr>\r\n";
+                         kEmpty + kEmpty + kEmpty + kEmpty + "<td><b>800</b></td>\r\n</tr>\r\n";
     std::string eve = "<tr>\r\n" + kEmpty +
                       "<td>Eve Evans</td>\r\n<td>105</td>\r\n<td>Ozone Enzo</td>\r\n"
                       "<td>FRA</td>\r\n<td>90</td>\r\n<td>0</td>\r\n<td>500</td>\r\n</tr>\r\n";

@@ -110,14 +110,17 @@ TEST_F(GapTest, PilotPointsToTheLastRoundedDigit) {
     EXPECT_NEAR(params.ScoreStdDev, 194.2112252162578, 1e-9);
 }
 
-TEST_F(GapTest, AbsentPilotIsRaisedToTheMinimumAndGetsNothing) {
+TEST_F(GapTest, PilotsWhoDidNotFlyKeepTheirDistanceAndGetNothing) {
     Task task;
     AddScenario(task);
     task[4].resScore = 77;
     task[4].resLeadingScore = 5;
     Score(gap, task, params);
+    // The minimum distance is a flying pilot's: an absent pilot or one who
+    // did not fly keeps the 0 km he flew, so that a status changed later
+    // finds no distance he never flew.
     for (int i : {4, 5}) {
-        EXPECT_EQ(task[i].resDistance, 10);
+        EXPECT_EQ(task[i].resDistance, 0);
         EXPECT_EQ(task[i].resDistanceScore, 0);
         EXPECT_EQ(task[i].resSpeedScore, 0);
         EXPECT_EQ(task[i].resDepartureScore, 0);
@@ -404,6 +407,48 @@ TEST_F(GapTest, DefaultsAndTaskDefaults) {
         EXPECT_EQ(p.UseDeparture, timed) << type;
         EXPECT_EQ(p.UseArrival, timed) << type;
     }
+}
+
+// The scenario scored twice, without and with penalties: a penalty takes
+// points off its pilot's rounded total and nothing from anybody else.
+TEST_F(GapTest, PenaltiesComeOffTheRoundedTotalNeverBelowZero) {
+    Task plain;
+    AddScenario(plain);
+    Score(gap, plain, params);
+
+    Task task;
+    AddScenario(task);
+    task[0].resPenaltyType = 2;  // 20 % of 525
+    task[0].resPenaltyValue = 20;
+    task[1].resPenaltyType = 1;  // 100 points
+    task[1].resPenaltyValue = 100;
+    task[1].resPenaltyValueAbsolute = 100;
+    task[3].resPenaltyType = 1;  // more than his 96 points
+    task[3].resPenaltyValue = 150;
+    task[3].resPenaltyValueAbsolute = 150;
+    task[2].resPenaltyType = 0;  // an older file's points without a type
+    task[2].resPenaltyValueAbsolute = 7;
+    task[4].resPenaltyType = 2;  // absent: a percent of nothing
+    task[4].resPenaltyValue = 50;
+    Score(gap, task, params);
+
+    EXPECT_EQ(task[0].resPenaltyValueAbsolute, 105);
+    EXPECT_EQ(task[0].resScore, 525 - 105);
+    EXPECT_EQ(task[1].resScore, plain[1].resScore - 100);
+    EXPECT_EQ(task[2].resScore, plain[2].resScore - 7);
+    EXPECT_EQ(task[3].resScore, 0);
+    EXPECT_EQ(task[3].resPenaltyValueAbsolute, 150);  // the points as entered
+    EXPECT_EQ(task[4].resPenaltyValueAbsolute, 0);
+    EXPECT_EQ(task[4].resScore, 0);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(task[i].resDistanceScore, plain[i].resDistanceScore);
+        EXPECT_EQ(task[i].resSpeedScore, plain[i].resSpeedScore);
+        EXPECT_EQ(task[i].resArrivalScore, plain[i].resArrivalScore);
+        EXPECT_EQ(task[i].resLeadingScore, plain[i].resLeadingScore);
+    }
+    // The best score is the best after penalties: pilot 1's 420.
+    EXPECT_STREQ(params.BestScoreText.Text(), "420");
 }
 
 }  // namespace

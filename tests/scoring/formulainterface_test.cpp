@@ -92,8 +92,8 @@ TEST_F(ComputeStepTest, CopiesTheStatisticsIntoTheTaskRow) {
     EXPECT_EQ(row.tasPilotsES, 1);
     EXPECT_EQ(row.tasPilotsLO, 1);
     // The winner's unrounded total is 527.995 (248.09 distance, 237.495 speed
-    // and 42.41 arrival points): the top score keeps its integer part.
-    EXPECT_EQ(row.TopScore, 527);
+    // and 42.41 arrival points): the top score is the total the table shows.
+    EXPECT_EQ(row.TopScore, 528);
     EXPECT_EQ(task[0].resScore, 528);
     EXPECT_EQ(row.TopSpeed, 50);  // the fastest pilot's 50 km in 1 h
 }

@@ -70,7 +70,7 @@ TEST_F(PwcTest, SpeedShareGrowsWithTheRootOfTheGoalRatio) {
         EXPECT_EQ(task[i].resArrivalScore, 0);
     }
     EXPECT_EQ(task[10].resScore, 0);
-    EXPECT_STREQ(params.BestScoreText.Text(), "999.999969");  // "%f" of the unrounded total
+    EXPECT_STREQ(params.BestScoreText.Text(), "1000");  // the best total, as the table shows it
 }
 
 TEST_F(FaeTest, DayFactorScalesDistanceAndSpeed) {
@@ -198,17 +198,35 @@ TEST_F(PwcTest, OtherStatusesGetAllScoresZeroed) {
     EXPECT_EQ(params.NumFlying, 1);
 }
 
-TEST_F(PwcTest, BestScoreTextFollowsTheIntegerOfTheCurrentText) {
-    // F = 50.07 / 100: totals 500.7 and then 500.3; the integer of the first
-    // text is 500, below 500.3, so the second replaces it.
+TEST_F(PwcTest, BestScoreTextIsTheBestRoundedTotal) {
+    // F = 50.07 / 100: totals 500.7 and then 500.3, stored as 501 and 500;
+    // the statistics name the best of the stored totals.
     params.TaskOption = 100;
     Task task("FREE");
     task.Add({"LO", 50.07});
     task.Add({"LO", 50.03});
     Score(formula, task, params);
-    EXPECT_STREQ(params.BestScoreText.Text(), "500.299988");  // 500.3 in single precision
+    EXPECT_STREQ(params.BestScoreText.Text(), "501");
     EXPECT_EQ(task[0].resScore, 501);
     EXPECT_EQ(task[1].resScore, 500);
+}
+
+TEST_F(PwcTest, PenaltiesComeOffTheTotal) {
+    params.TaskOption = 100;
+    Task task("FREE");
+    task.Add({"LO", 50.07});
+    task.Add({"LO", 50.03});
+    task.Add({"LO", 10});
+    task[0].resPenaltyType = 2;  // 10 % of 501
+    task[0].resPenaltyValue = 10;
+    task[2].resPenaltyType = 1;  // more than his 100 points
+    task[2].resPenaltyValue = 150;
+    task[2].resPenaltyValueAbsolute = 150;
+    Score(formula, task, params);
+    EXPECT_EQ(task[0].resPenaltyValueAbsolute, 50);
+    EXPECT_EQ(task[0].resScore, 451);
+    EXPECT_EQ(task[2].resScore, 0);
+    EXPECT_STREQ(params.BestScoreText.Text(), "500");
 }
 
 TEST_F(PwcTest, NegativeTimesGiveNoNegativeSpeedPoints) {

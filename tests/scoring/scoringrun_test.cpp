@@ -176,8 +176,8 @@ TEST_F(ScoringRunTest, EveryWrittenColumnReadsBackInItsOwnPlace) {
         {"resSpeed", 1700},
     };
     const TKept kept_integers[] = {
-        {"resPositionMapZone", 1300},      {"resTurnpointsReached", 1800}, {"resPenaltyType", 1900},
-        {"resPenaltyValueAbsolute", 2000}, {"resCommentCompute", 2100},    {"resPlace", 2200},
+        {"resPositionMapZone", 1300},   {"resTurnpointsReached", 1800}, {"resPenaltyType", 1900},
+        {"resPenaltyValueAbsolute", 0}, {"resCommentCompute", 2100},    {"resPlace", 2200},
         {"resDirectPlace", 2300},
     };
     for (const TKept& c : kept) {
@@ -205,14 +205,16 @@ TEST_F(ScoringRunTest, EveryWrittenColumnReadsBackInItsOwnPlace) {
     };
     auto F = [](double x) -> double { return static_cast<float>(x); };
     const std::pair<const char*, std::vector<double>> scored[] = {
-        {"resDistance", {100, 100, 60, 10, 10, 10}},
+        // Absent and did not fly: no distance, not even the minimum.
+        {"resDistance", {100, 100, 60, 10, 0, 0}},
         {"resDistanceScore", {F(221.78), F(221.78), F(177.424), F(42.998), 0, 0}},
         {"resSpeedScore", {F(212.309), F(128.054), 0, 0, 0, 0}},
         {"resArrivalScore", {F(37.912), F(12.516), 0, 0, 0, 0}},
         {"resDepartureScore", {F(53.077), F(19.207), 0, 0, 0, 0}},
         // Absent and did not fly: the leading points are left as they were.
         {"resLeadingScore", {0, F(39.79) - F(19.207), F(19.625), F(53.077), -17, -17}},
-        {"resScore", {525, 402, 197, 96, 0, 0}},
+        // Row k's penalty of k points (of a type this file's program gave it).
+        {"resScore", {524, 400, 194, 92, 0, 0}},
         {"resPlaceES", {1, 2, 0, 0, 0, 0}},
         {"resSSTime", {0.5, 0.5 + 0.25 * kHour, 0.5, 0, 0, 0}},
         {"resESTime", {0.5 + 1.0 * kHour, 0.5 + 1.5 * kHour, 0, 0, 0, 0}},
@@ -266,7 +268,7 @@ TEST_F(ScoringRunTest, ColumnsTheRunDidNotChangeKeepWhatTheFileHolds) {
         {"resDirectScore", "NULL", "NULL"},                       // loads as 0
         {"resLeadingCoeff", "NULL", "NULL"},                      // loads as -1
         {"resComment", "'note'", "note"},                         // never written
-        {"resPenaltyType", "2.4", "2.4"},                         // an integer read rounds
+        {"resPenaltyType", "1.4", "1.4"},                         // an integer read rounds
         {"resPenaltyValueAbsolute", "5000000000", "5000000000"},  // clamped to 32 bits
         {"resDistanceReal", "'12.5km'", "12.5km"},                // reads as 12.5
         {"resEstimated", "7", "7"},                               // reads as true

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "api/module.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "reports/report_fixture.h"
 #include "support/support.h"
 

@@ -182,9 +182,19 @@ TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
               std::string(kTask).replace(std::string(kTask).find("\"version\": 1, "), 14, ""));
     WriteFile(dir_.File("late.xctsk"),
               std::string(kTask).replace(std::string(kTask).find("16:00:00Z"), 9, "09:00:00Z"));
+    WriteFile(dir_.File("nogoal.xctsk"),
+              std::string(kTask).replace(std::string(kTask).find("\"radius\": 400, \"waypoint\": "
+                                                                 "{\"name\": \"GOAL\""),
+                                         13, "\"radius\": 0"));
+    // B07 1.5 km north of the waypoint of that name.
+    WriteFile(dir_.File("far.xctsk"),
+              std::string(kTask).replace(std::string(kTask).find("46.1167"), 7, "46.1302"));
+    Q("INSERT INTO tblTurnpoint (trnID, trnName, trnLatitude, trnLongitude, trnAltitude) VALUES "
+      "('TWIN', 'North', 46.3, 12.8, 500), ('TWIN', 'South', 46.0, 12.8, 500);");
     struct Case {
         std::string args;
         const char* message;
+        int status = 1;  // 2: the command line itself is wrong
     };
     const Case cases[] = {
         {"waypoints import " + file_ + " " + dir_.File("bad.cup"),
@@ -196,16 +206,111 @@ TEST_F(CourseCommandTest, RefusedInputLeavesTheFileAsItWas) {
          "the turnpoint NOWHERE is not in"},
         {"task set " + file_ + " new --turnpoint LAUNCH:400 --turnpoint B07:-1 --start 12:00",
          "radius must be between 0 and 1000000 m"},
+        {"task import " + file_ + " " + dir_.File("nogoal.xctsk"),
+         "the goal cylinder needs a radius above 0 m"},
+        {"task import " + file_ + " " + dir_.File("far.xctsk"),
+         "B07 lies 1.5"},  // km from the waypoint B07 the competition holds
+        {"task import " + file_ + " " + dir_.File("t.xctsk") + " --date 2025-02-31",
+         "bad date 2025-02-31", 2},
+        {"task import " + file_ + " " + dir_.File("t.xctsk") + " --date 0000-07-01",
+         "bad date 0000-07-01", 2},
+        {"task set " + file_ +
+             " new --turnpoint LAUNCH:400 --turnpoint GOAL:400 --start 12:00 --deadline 18:00"
+             " --takeoff-open 11:00 --takeoff-close 10:30",
+         "the take-off closes (10:30:00) before it opens (11:00:00)"},
+        {"task set " + file_ +
+             " new --turnpoint LAUNCH:400 --turnpoint GOAL:400 --start 12:00 --deadline 18:00"
+             " --start-close 18:30",
+         "the start's close (18:30:00) is after the deadline (18:00:00)"},
+        {"task set " + file_ + " new --turnpoint LAUNCH:400 --turnpoint TWIN:400 --start 12:00",
+         "2 waypoints are named TWIN: TWIN (North) at 46.30000 12.80000; TWIN (South) at "
+         "46.00000 12.80000."},
         {"task export " + file_ + " 1 " + file_ + "-wal", "where SQLite keeps changes"},
         {"task export " + file_ + " 1 " + file_, "is the competition file"},
     };
     std::string before = ReadFile(file_);
     for (const Case& k : cases) {
         auto run = Run(k.args);
-        EXPECT_EQ(run.status, 1) << k.args;
+        EXPECT_EQ(run.status, k.status) << k.args;
         EXPECT_NE(run.err.find(k.message), std::string::npos) << k.args << ": " << run.err;
         EXPECT_EQ(ReadFile(file_), before) << k.args;
     }
+}
+
+// A task file's turnpoint named as a waypoint of the competition: within a
+// few metres it is that waypoint; farther the file is refused (above) unless
+// the waypoint is to move to the task's position.
+TEST_F(CourseCommandTest, KnownWaypointElsewhereMovesOnlyWhenAsked) {
+    ASSERT_EQ(Run("upgrade " + file_).status, 0);
+    ASSERT_EQ(Run("waypoints import " + file_ + " " + dir_.File("w.cup")).status, 0);
+    // The task file's coordinates lie up to 4 m from the .cup's rounded ones.
+    auto near = Run("task import " + file_ + " " + dir_.File("t.xctsk"));
+    ASSERT_EQ(near.status, 0) << near.err;
+    EXPECT_EQ(Q("SELECT count(*) FROM tblTurnpoint"), "4");
+
+    std::string far = kTask;
+    far.replace(far.find("46.1167"), 7, "46.1302");
+    WriteFile(dir_.File("far.xctsk"), far);
+    auto moved = Run("task import " + file_ + " " + dir_.File("far.xctsk") + " --move-waypoints");
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    EXPECT_NE(moved.out.find("Waypoint B07 moved to the task's position\nTask 1 measured again\n"),
+              std::string::npos)
+        << moved.out;
+    EXPECT_EQ(Q("SELECT count(*) || '|' || round(trnLatitude, 4) FROM tblTurnpoint WHERE trnID = "
+                "'B07'"),
+              "1|46.1302");
+    EXPECT_EQ(Q("SELECT count(*) FROM tblTurnpoint"), "4");
+}
+
+// A task file read again over its task keeps what the file cannot hold:
+// the .xctsk has no end of speed section's close, the QR text no take-off,
+// no take-off times and no start's close.
+TEST_F(CourseCommandTest, TaskFileReadAgainKeepsWhatItCannotHold) {
+    ASSERT_EQ(Run("upgrade " + file_ + " --utc-offset +02:00").status, 0);
+    ASSERT_EQ(Run("waypoints import " + file_ + " " + dir_.File("w.cup")).status, 0);
+    auto set = Run("task set " + file_ +
+                   " new --turnpoint LAUNCH:400 --turnpoint B01:3000:SSS --turnpoint B07:1000"
+                   " --turnpoint GOAL:400 --start 12:00 --start-close 13:30 --takeoff-open 11:00"
+                   " --takeoff-close 13:00 --es-close 17:30 --deadline 18:00 --date 2025-07-01");
+    ASSERT_EQ(set.status, 0) << set.err;
+    const char* const kTimes =
+        "SELECT tasSSClose || '|' || tasTakeoffOpen || '|' || tasTakeoffClose || '|' || "
+        "tasESClose FROM tblTask WHERE tasPk = 1";
+    std::string times = Q(kTimes);
+    double length = std::stod(Q("SELECT tasDistance FROM tblTask WHERE tasPk = 1"));
+    auto shown = Run("task show " + file_ + " 1");
+    EXPECT_NE(shown.out.find("start closes 13:30:00, ES closes 17:30:00, deadline 18:00:00"),
+              std::string::npos)
+        << shown.out;
+
+    ASSERT_EQ(Run("task export " + file_ + " 1 " + dir_.File("own.xctsk")).status, 0);
+    ASSERT_EQ(Run("task export " + file_ + " 1 " + dir_.File("own.qr") + " --qr").status, 0);
+    for (const char* file : {"own.xctsk", "own.qr"}) {
+        auto again = Run("task import " + file_ + " " + dir_.File(file) + " --task 1");
+        ASSERT_EQ(again.status, 0) << file << ": " << again.err;
+        EXPECT_EQ(Q(kTimes), times) << file;
+        // The QR text's coordinates are rounded to 5 decimals (a metre).
+        EXPECT_NEAR(std::stod(Q("SELECT tasDistance FROM tblTask WHERE tasPk = 1")), length, 0.002)
+            << file;
+        EXPECT_EQ(Q("SELECT group_concat(ttpRole) FROM (SELECT * FROM tblTaskTurnpoint WHERE "
+                    "tasPk = 1 ORDER BY ttpNr)"),
+                  "TAKEOFF,SSS,TP,GOAL")
+            << file;
+    }
+}
+
+TEST_F(CourseCommandTest, TaskDayOutsideTheCompetitionIsSaid) {
+    ASSERT_EQ(Run("upgrade " + file_).status, 0);
+    Q("UPDATE tblCompetition SET comDateFrom = 45839, comDateTo = 45845;");  // 2025-07-01 to 07
+    auto inside = Run("task import " + file_ + " " + dir_.File("t.xctsk") + " --date 2025-07-03");
+    ASSERT_EQ(inside.status, 0) << inside.err;
+    EXPECT_EQ(inside.err.find("warning"), std::string::npos) << inside.err;
+    auto outside = Run("task import " + file_ + " " + dir_.File("t.xctsk") + " --date 2025-07-09");
+    ASSERT_EQ(outside.status, 0) << outside.err;
+    EXPECT_NE(outside.err.find("warning: task 2 is on 2025-07-09, outside the competition's days "
+                               "(2025-07-01 to 2025-07-07)"),
+              std::string::npos)
+        << outside.err;
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "pilots.csv, line 3: pilot number 1 is already on line 2"},
         TBadListCase{"UnknownSex", kHeader + kGood + "2;Bo;Li;?;ITA;\n",
                      "pilots.csv, line 3: unknown sex \"?\" (F or M)"},
-        TBadListCase{"NationNotThreeLetters", kHeader + kGood + "2;Bo;Li;M;Italia;\n",
-                     "pilots.csv, line 3: the nation code \"Italia\" is not 3 letters"},
+        TBadListCase{"NationNoCountryHas", kHeader + kGood + "2;Bo;Li;M;Italia;\n",
+                     "pilots.csv, line 3: the nation \"Italia\" is no country's code or name"},
         TBadListCase{"UnknownAttributeColumn", "Nr;First name;Last name;Sex;Team\n" + kGood,
                      "pilots.csv, line 1: unknown column 5 \"Team\"; the columns a list may have "
                      "are Number, First name, Last name, Sex, Nation, Region, CIVL ID, Glider, "

@@ -91,6 +91,8 @@ protected:
 };
 
 TEST_F(PublishCommandTest, EveryLinkOfTheSiteResolvesInsideItsFolder) {
+    // As in a file another program made: the task rows hold no counts.
+    Sql("UPDATE tblTask SET tasPilotsLaunched = 0, tasPilotsGoal = 0");
     TRun run = Publish(path_ + " " + site_);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, site_ + "/index.html\n");
@@ -137,15 +139,22 @@ TEST_F(PublishCommandTest, EveryLinkOfTheSiteResolvesInsideItsFolder) {
     EXPECT_NE(index.find("<meta name=\"viewport\""), std::string::npos);
     EXPECT_NE(index.find("Ventalo Demo Open 2003"), std::string::npos);
     EXPECT_NE(index.find("Thermik Sportswear &amp; Café Grappa"), std::string::npos);
-    // Each task's pilots launched and in goal, as its scoring counted them.
-    std::string counts = Sql("SELECT tasPilotsLaunched || '/' || tasPilotsGoal FROM tblTask");
+    // Each task's pilots launched, in goal and not yet processed, counted
+    // from its results.
+    std::string counts =
+        Sql("SELECT group_concat(n, '|') FROM (SELECT sum(resStatus IN ('LO', 'GOAL')) || '/' || "
+            "sum(resStatus = 'GOAL') || '/' || sum(resStatus = 'NYP') AS n FROM tblResult "
+            "GROUP BY tasPk ORDER BY tasPk)");
+    ASSERT_NE(counts.find("/1"), std::string::npos) << counts;  // the demo has an NYP pilot
     std::string shown;
     static const std::regex row(
-        R"re(data-label="Launched">(\d+)</td><td class="Contenido Number" data-label="In goal">(\d+)</td></tr>)re");
+        R"re(data-label="Launched">(\d+)</td><td class="Contenido Number" data-label="In goal">(\d+)</td><td class="Contenido Number" data-label="Not yet processed">(\d+)</td></tr>)re");
     for (auto it = std::sregex_iterator(index.begin(), index.end(), row);
          it != std::sregex_iterator(); ++it)
-        shown += (shown.empty() ? "" : "|") + (*it)[1].str() + "/" + (*it)[2].str();
+        shown += (shown.empty() ? "" : "|") + (*it)[1].str() + "/" + (*it)[2].str() + "/" +
+                 (*it)[3].str();
     EXPECT_EQ(shown, counts);
+    EXPECT_NE(run.err.find(": 1 pilot not yet processed (NYP)\n"), std::string::npos) << run.err;
     ExpectNothingBeside();
 }
 

@@ -65,18 +65,19 @@ protected:
 };
 
 TEST_F(ResultCommandTest, EnteredResultsAreStoredAndScored) {
-    auto goal = Result("1 1 --status goal --start 12:30:00 --es 14:30:00");
+    // A race: the start counts from its gate, 12:00 (the start's opening).
+    auto goal = Result("1 1 --status goal --start 12:31:03 --es 14:30:00");
     ASSERT_EQ(goal.status, 0) << goal.err;
     EXPECT_EQ(goal.out,
-              "Task 1 (Race), pilot 1 Ann Lee: GOAL, 80.000 km, start 12:30:00, end of speed "
-              "section 14:30:00 (02:00:00, 35.00 km/h), penalty 0 points.\n"
+              "Task 1 (Race), pilot 1 Ann Lee: GOAL, 80.000 km, start 12:00:00, end of speed "
+              "section 14:30:00 (02:30:00, 28.00 km/h), penalty 0 points.\n"
               "The task's scores are out of date: ventalo score race.mdb 1\n");
     ASSERT_EQ(Result("1 2 --status LO --distance 40.5").status, 0);
     ASSERT_EQ(Result("1 3 --status ABS").status, 0);
     auto penalty = Result("1 2 --penalty 25 --comment 'Airspace, 25 points'");
     ASSERT_EQ(penalty.status, 0) << penalty.err;
 
-    EXPECT_EQ(Row(1, 1), "GOAL|80.000|80.000|45000|52200|7200|35.000|1|0|0|");
+    EXPECT_EQ(Row(1, 1), "GOAL|80.000|80.000|43200|52200|9000|28.000|1|0|0|");
     EXPECT_EQ(Row(1, 2), "LO|40.500|40.500|0|0|0|0.000|0|25|1|Airspace, 25 points");
     EXPECT_EQ(Row(1, 3), "ABS|0.000|0.000|0|0|0|0.000|0|0|0|");
     EXPECT_EQ(Row(1, 4), "NYP|0.000|0.000|0|0|0|0.000|0|0|0|");
@@ -89,6 +90,63 @@ TEST_F(ResultCommandTest, EnteredResultsAreStoredAndScored) {
                   "FROM tblResult JOIN tblPilot USING (pilPk) WHERE tasPk = 1 ORDER BY "
                   "resScore DESC, pilNumber)"),
               "1:1,2:1,3:0,4:0");
+}
+
+// The winner penalised 100 % scores nothing and the other pilot wins; a
+// percent is turned into points by the scoring; the absent pilot keeps no
+// distance; the score says who is still to be processed.
+TEST_F(ResultCommandTest, PenaltiesCountAndTheScoreSaysWhoIsStillToBeProcessed) {
+    ASSERT_EQ(Result("1 1 --status goal --start 12:30:00 --es 14:30:00").status, 0);
+    ASSERT_EQ(Result("1 2 --status LO --distance 40.5").status, 0);
+    ASSERT_EQ(Result("1 3 --status ABS").status, 0);
+    auto first = Tool("score race.mdb 1");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("  1 pilot not yet processed (NYP): enter their results"),
+              std::string::npos)
+        << first.out;
+    // Score, points deducted and distance of a pilot of task 1.
+    auto pilot = [&](int number) {
+        return Sql(file_,
+                   "SELECT printf('%g|%d|%g', resScore, resPenaltyValueAbsolute, resDistance) "
+                   "FROM tblResult JOIN tblPilot USING (pilPk) WHERE tasPk = 1 AND pilNumber = " +
+                       std::to_string(number));
+    };
+    int winner = std::stoi(pilot(1));
+    int second = std::stoi(pilot(2));
+    ASSERT_GT(winner, second);
+
+    auto percent = Result("1 1 --penalty 100% --comment 'Dangerous flying'");
+    ASSERT_EQ(percent.status, 0) << percent.err;
+    EXPECT_NE(percent.out.find("penalty 100% of the task score, \"Dangerous flying\"."),
+              std::string::npos)
+        << percent.out;
+    ASSERT_EQ(Result("1 2 --penalty 10").status, 0);
+    auto score = Tool("score race.mdb 1");
+    ASSERT_EQ(score.status, 0) << score.err;
+    EXPECT_EQ(pilot(1), "0|" + std::to_string(winner) + "|80");
+    EXPECT_EQ(pilot(2), std::to_string(second - 10) + "|10|40.5");
+    EXPECT_EQ(pilot(3), "0|0|0");  // absent: no distance, not even the minimum
+
+    ASSERT_EQ(Result("1 4 --status DNF").status, 0);
+    auto all_in = Tool("score race.mdb 1");
+    ASSERT_EQ(all_in.status, 0) << all_in.err;
+    EXPECT_EQ(all_in.out.find("not yet processed"), std::string::npos) << all_in.out;
+}
+
+// A course with gates every quarter hour and a deadline, as task set or
+// task import store it.
+TEST_F(ResultCommandTest, StoredGatesAndDeadlineAreTheTasks) {
+    Sql(file_, "UPDATE tblTask SET tasStartGates = '12:00:00 12:15:00 12:30:00', tasDeadline = " +
+                   std::to_string(kDay + 15.0 / 24) + " WHERE tasPk = 1");
+    auto gate = Result("1 1 --status LO --distance 75 --start 12:31:03 --es 14:00:00");
+    ASSERT_EQ(gate.status, 0) << gate.err;
+    EXPECT_EQ(Row(1, 1), "LO|75.000|75.000|45000|50400|5400|46.667|1|0|0|");
+    std::string before = Dump(file_);
+    auto late = Result("1 2 --status LO --distance 75 --start 12:15:00 --es 15:00:01");
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.err.find("is after the task's deadline (15:00:00)"), std::string::npos)
+        << late.err;
+    EXPECT_EQ(Dump(file_), before);
 }
 
 TEST_F(ResultCommandTest, APilotWithoutAResultRowGetsOne) {
@@ -135,8 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "1 1 --status LO --distance 75 --start 13:00:00 --es "
                      "12:00:00",
                      1, "the end of the speed section (12:00:00) is not after the start"},
-        TRefusedCase{"NewArrivalBeforeTheStoredStart", "1 2 --es 12:05:00", 1,
-                     "is not after the start (12:10:00)"},
+        // The stored start is the race's gate, 12:00.
+        TRefusedCase{"NewArrivalBeforeTheStoredStart", "1 2 --es 11:59:00", 1,
+                     "is not after the start (12:00:00)"},
         TRefusedCase{"NegativeDistance", "1 1 --status LO --distance -3", 1, "0 km or more"},
         TRefusedCase{"TimesInAFreeTask", "2 1 --status LO --distance 5 --start 12:00:00", 1,
                      "no speed section"},

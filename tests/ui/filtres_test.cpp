@@ -24,7 +24,7 @@
 #include "api/module.h"
 #include "base/message.h"
 #include "db/database.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "reports/pagewriter.h"
 #include "reports/requests.h"
 #include "support/support.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "api/module.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "support/support.h"
 #include "tests/ui/hostdialog_support.h"
 #include "tests/ui/preview_support.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "support/support.h"
 #include "tests/ui/ui_support.h"
 

@@ -16,7 +16,7 @@
 #include "api/module.h"
 #include "db/database.h"
 #include "db/db_support.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "scoring/formulainterface.h"
 #include "scoring/parameterdialog.h"
 #include "support/support.h"

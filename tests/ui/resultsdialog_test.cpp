@@ -42,7 +42,9 @@ TEST(ResultCellsTest, OnlyWhatChangedGoesIntoTheEntry) {
     EXPECT_EQ(entry.distance, 38.5);
     EXPECT_FALSE(entry.start);
     EXPECT_EQ(entry.es, 14 * 3600 + 10 * 60 + 5);
-    EXPECT_EQ(entry.penalty, 20);
+    ASSERT_TRUE(entry.penalty);
+    EXPECT_EQ(entry.penalty->type, 1);  // points
+    EXPECT_EQ(entry.penalty->value, 20);
     EXPECT_FALSE(entry.comment);
 }
 
@@ -57,7 +59,8 @@ TEST(ResultCellsTest, ACellThatCannotBeReadIsNamed) {
         {&TResultCells::es, "25:00:00", "the end of speed section time \"25:00:00\" is not"},
         {&TResultCells::start, "", "the start cannot be left empty"},
         {&TResultCells::penalty, "2.5", "the penalty \"2.5\" is not a whole number of points"},
-        {&TResultCells::penalty, "1e9", "the penalty \"1e9\" is not a whole number"},
+        {&TResultCells::penalty, "1e9", "the penalty \"1e9\" is not a number of points"},
+        {&TResultCells::penalty, "101%", "the penalty \"101%\" is more than 100 %"},
     };
     TResultCells shown{"LO", "10.000", "12:30:00", "", "", ""};
     for (const TCase& c : cases) {

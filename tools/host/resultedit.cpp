@@ -42,7 +42,7 @@ TResultCells CellsOfResult(const TEntryRow& row) {
     cells.distance = distance;
     cells.start = Clock(row.ssTime);
     cells.es = Clock(row.esTime);
-    cells.penalty = row.penaltyPoints == 0 ? "" : std::to_string(row.penaltyPoints);
+    cells.penalty = PenaltyText(row);
     cells.comment = row.comment;
     return cells;
 }
@@ -75,15 +75,9 @@ std::string EntryOfCells(const TResultCells& shown, const TResultCells& typed,
     }
     std::string penalty = Trimmed(typed.penalty);
     if (penalty != Trimmed(shown.penalty)) {
-        double points = 0;
-        if (penalty.empty()) {
-            out.penalty = 0;
-        } else if (!ReadNumber(penalty, points) || points != std::floor(points) ||
-                   std::fabs(points) > 100000) {
-            return "the penalty \"" + penalty + "\" is not a whole number of points";
-        } else {
-            out.penalty = static_cast<int>(points);
-        }
+        std::string problem;
+        out.penalty = ParsePenalty(penalty, problem);
+        if (!out.penalty) return problem;
     }
     if (typed.comment != shown.comment) out.comment = typed.comment;
     entry = out;

@@ -32,7 +32,8 @@ TResultsDialog::TResultsDialog(const QString& competition, int task_key, QWidget
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(
         "Times are the task day's local times (HH:MM:SS). A pilot in goal flew the task's "
-        "distance; ABS and DNF clear the flight. The penalty is in points.",
+        "distance; ABS and DNF clear the flight. The penalty is whole points (50) or a percent "
+        "of the task score (20%).",
         this);
     note->setWordWrap(true);
     layout->addWidget(note);

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <stdexcept>
 
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "tools/host/coursedialog.h"
 #include "tools/host/pilotsdialog.h"
 #include "tools/host/resultsdialog.h"

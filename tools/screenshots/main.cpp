@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "api/module.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "scoring/formulainterface.h"
 #include "tools/screenshots/shots.h"
 #include "ui/qtext.h"

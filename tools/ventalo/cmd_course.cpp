@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/exception.h"
+#include "base/isodate.h"
 #include "base/textcheck.h"
 #include "base/ttemps.h"
 #include "base/utf8.h"
@@ -25,6 +26,7 @@
 #include "db/coursestore.h"
 #include "db/filecheck.h"
 #include "db/latercolumns.h"
+#include "db/queryrows.h"
 #include "db/trackresults.h"
 #include "tools/ventalo/commands.h"
 
@@ -73,12 +75,9 @@ int ParseOffset(const std::string& text) {
 }
 
 TDateTime ParseDate(const std::string& text) {
-    int y = 0, mo = 0, d = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 ||
-        static_cast<size_t>(used) != text.size() || mo < 1 || mo > 12 || d < 1 || d > 31) {
-        throw TUsageError{"bad date " + text + " (YYYY-MM-DD)"};
-    }
-    return DateTimeFromDate(y, mo, d);
+    std::optional<TDateTime> day = DateOfIsoText(text);
+    if (!day) throw TUsageError{"bad date " + text + " (YYYY-MM-DD, a day of the calendar)"};
+    return *day;
 }
 
 std::string Clock(course::LocalSeconds t) {
@@ -92,6 +91,19 @@ std::string OffsetText(int minutes) {
     std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', std::abs(minutes) / 60,
                   std::abs(minutes) % 60);
     return text;
+}
+
+// The refusal of a name several waypoints share, with the choice.
+std::string SharedNameText(const std::string& name, const std::vector<course::Turnpoint>& found) {
+    std::string text = std::to_string(found.size()) + " waypoints are named " + name + ":";
+    for (const course::Turnpoint& tp : found) {
+        char position[64];
+        std::snprintf(position, sizeof position, " at %.5f %.5f", tp.position.lat, tp.position.lon);
+        text += " " + tp.name + (tp.description.empty() ? "" : " (" + tp.description + ")") +
+                position + ";";
+    }
+    text.back() = '.';
+    return text + " Give the long name of the one meant, or rename the others in the waypoint file";
 }
 
 void PrintLegs(const course::Course& c, const course::Route& r,
@@ -112,6 +124,7 @@ struct TTaskOptions {
     std::optional<TDateTime> date;
     std::optional<std::string> name;
     std::optional<int> key;
+    bool moveWaypoints = false;
 };
 
 bool TakeCommon(const TArgs& args, size_t& i, TTaskOptions& o) {
@@ -127,6 +140,8 @@ bool TakeCommon(const TArgs& args, size_t& i, TTaskOptions& o) {
         o.name = value();
     else if (args[i] == "--task")
         o.key = ParseKey(value());
+    else if (args[i] == "--move-waypoints")
+        o.moveWaypoints = true;
     else
         return false;
     return true;
@@ -136,6 +151,34 @@ void Report(const TTaskWritten& w, const course::Course& c) {
     std::printf("Task %d: %s\n", w.key, TerminalText(w.name).c_str());
     PrintLegs(c, w.route);
     if (w.resultsAdded > 0) std::printf("Result rows added: %d\n", w.resultsAdded);
+    for (const std::string& name : w.movedWaypoints) {
+        std::printf("Waypoint %s moved to the task's position\n", TerminalText(name).c_str());
+    }
+    for (int task : w.remeasuredTasks) {
+        if (task != w.key) std::printf("Task %d measured again\n", task);
+    }
+}
+
+// A task day outside the competition's days is allowed (a task moved to a
+// reserve day) but said.
+void WarnOutsideCompetition(TConnectionBackend& db, int task_key) {
+    TQueryRows days(db,
+                    "SELECT t.tasDate, c.comDateFrom, c.comDateTo FROM tblTask t, "
+                    "(SELECT comDateFrom, comDateTo FROM tblCompetition ORDER BY comPk LIMIT 1) c "
+                    "WHERE t.tasPk = ?",
+                    {TDbValue::Integer(task_key)});
+    if (days.Count() == 0) return;
+    double day = std::floor(days.Real(0, 0));
+    double first = days.Real(0, 1), last = days.Real(0, 2);
+    if (first == 0 || last == 0 || (day >= std::floor(first) && day <= std::floor(last))) return;
+    auto text = [](double d) {
+        TTemps t;
+        t.SetFromDateTime(d);
+        return std::string(t.DateText().Text());
+    };
+    std::fprintf(stderr,
+                 "ventalo: warning: task %d is on %s, outside the competition's days (%s to %s)\n",
+                 task_key, text(day).c_str(), text(first).c_str(), text(last).c_str());
 }
 
 int TaskImport(const TArgs& args) {
@@ -155,10 +198,26 @@ int TaskImport(const TArgs& args) {
     w.key = o.key ? *o.key : 0;
     w.name = o.name;
     w.date = o.date;
+    w.moveWaypoints = o.moveWaypoints;
+    if (o.key) {
+        // The task file read again: what its form cannot hold stays as stored.
+        std::optional<course::Course> stored;
+        try {
+            stored = ReadStoredTask(*db, *o.key).course;
+        } catch (const Exception&) {
+            // No such task (WriteStoredTask says so) or a course without
+            // coordinates: nothing to keep.
+        }
+        if (stored) {
+            w.course =
+                course::KeepWhatTheFileCannotHold(w.course, *stored, course::IsXctskQr(text));
+        }
+    }
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
     writing.Commit();
     Report(written, w.course);
+    WarnOutsideCompetition(*db, written.key);
     return 0;
 }
 
@@ -238,7 +297,8 @@ int TaskSet(const TArgs& args) {
         std::optional<course::Role> role;
     };
     std::vector<TNamed> named;
-    std::optional<course::LocalSeconds> start, es_close, deadline;
+    std::optional<course::LocalSeconds> start, es_close, deadline, start_close, takeoff_open,
+        takeoff_close;
     int gates = 1;
     double interval = 0;
     bool enter = false, elapsed = false;
@@ -285,6 +345,12 @@ int TaskSet(const TArgs& args) {
             es_close = ParseClock(value(), "ES close");
         else if (args[i] == "--deadline")
             deadline = ParseClock(value(), "deadline");
+        else if (args[i] == "--start-close")
+            start_close = ParseClock(value(), "start close");
+        else if (args[i] == "--takeoff-open")
+            takeoff_open = ParseClock(value(), "take-off opening");
+        else if (args[i] == "--takeoff-close")
+            takeoff_close = ParseClock(value(), "take-off close");
         else if (args[i] == "--goal-line")
             line = ParseNumber(value(), "goal line length");
         else
@@ -307,12 +373,13 @@ int TaskSet(const TArgs& args) {
     course::Course& c = w.course;
     c.utcOffsetMinutes = o.utcOffset ? *o.utcOffset : ReadUtcOffset(*db);
     for (size_t i = 0; i < named.size(); ++i) {
-        std::optional<course::Turnpoint> tp = FindTurnpoint(*db, named[i].name);
-        if (!tp)
+        std::vector<course::Turnpoint> found = FindTurnpoints(*db, named[i].name);
+        if (found.empty())
             Refuse("the turnpoint " + named[i].name + " is not in " + args[1] +
                    " (import a waypoint file first)");
+        if (found.size() > 1) Refuse(SharedNameText(named[i].name, found));
         course::TaskTurnpoint t;
-        t.turnpoint = *tp;
+        t.turnpoint = found.front();
         t.radius = named[i].radius;
         t.role =
             named[i].role
@@ -326,16 +393,20 @@ int TaskSet(const TArgs& args) {
     c.type = elapsed ? course::SpeedSectionType::ElapsedTime : course::SpeedSectionType::Race;
     c.esClose = es_close;
     c.deadline = deadline;
+    c.startClose = start_close;
+    c.takeoffOpen = takeoff_open;
+    c.takeoffClose = takeoff_close;
     if (line) {
         c.goalType = course::GoalType::Line;
         c.goalLineLength = *line;
     }
-    std::string fault = course::CourseFault(c);
+    std::string fault = course::TaskFault(c);
     if (!fault.empty()) Refuse("the course is not sound: " + fault);
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
     writing.Commit();
     Report(written, c);
+    WarnOutsideCompetition(*db, written.key);
     return 0;
 }
 
@@ -410,11 +481,12 @@ int RunUpgrade(const TArgs& args) {
 int RunTask(const TArgs& args) {
     return Guarded(Task, args,
                    "task import FILE TASKFILE [--task KEY] [--date YYYY-MM-DD] [--name TEXT] "
-                   "[--utc-offset +HH:MM]\n"
+                   "[--utc-offset +HH:MM] [--move-waypoints]\n"
                    "       ventalo task export FILE KEY OUT.xctsk [--qr]\n"
                    "       ventalo task show FILE KEY\n"
                    "       ventalo task set FILE KEY|new --turnpoint NAME:RADIUS[:ROLE]... --start "
-                   "HH:MM[:SS] ...");
+                   "HH:MM[:SS] [--start-close HH:MM] [--takeoff-open HH:MM] "
+                   "[--takeoff-close HH:MM] ...");
 }
 int RunWaypoints(const TArgs& args) {
     return Guarded(Waypoints, args, "waypoints import FILE WAYPOINTS");

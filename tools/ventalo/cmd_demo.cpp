@@ -10,7 +10,7 @@
 #include "base/paths.h"
 #include "base/utf8.h"
 #include "base/wholefile.h"
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 #include "tools/ventalo/commands.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "base/exception.h"
 #include "base/message.h"
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "db/database.h"
 #include "jobs/slow_process.h"
 #include "reports/pagewriter.h"
@@ -221,8 +222,8 @@ std::string NowText() {
     return text;
 }
 
-// The competition's facts and each task's pilots launched and in goal, as
-// the scoring that wrote the pages left them.
+// The competition's facts and each task's pilots launched, in goal and not
+// yet processed, from its results.
 void ReadIndexFacts(TSite& site) {
     TBasedatos_RACE& db = ModuleDatabase();
     DString error("");
@@ -246,8 +247,21 @@ void ReadIndexFacts(TSite& site) {
             task.date = DayText(*tasks, "tasDate");
             task.type = tasks->AsString("tasTaskType").Text();
             task.distance_km = tasks->AsFloat("tasDistance");
-            task.launched = tasks->AsInteger("tasPilotsLaunched");
-            task.in_goal = tasks->AsInteger("tasPilotsGoal");
+        }
+    }
+    // Counted from the results: the scoring keeps its counts in memory only.
+    auto counts = ToolQuery(
+        "SELECT tasPk, sum(resStatus IN ('LO', 'GOAL')) AS launched, "
+        "sum(resStatus = 'GOAL') AS in_goal, "
+        "sum(resStatus IS NULL OR resStatus IN ('', 'NYP')) AS not_processed "
+        "FROM tblResult GROUP BY tasPk;");
+    for (counts->First(); !counts->Eof(); counts->Next()) {
+        for (size_t i = 0; i < site.task_keys.size(); ++i) {
+            if (site.task_keys[i] != counts->AsInteger("tasPk")) continue;
+            TSiteTask& task = index.tasks[i];
+            task.launched = counts->AsInteger("launched");
+            task.in_goal = counts->AsInteger("in_goal");
+            task.not_processed = counts->AsInteger("not_processed");
         }
     }
     index.written = NowText();
@@ -436,6 +450,13 @@ int Run(const TArgs& args) {
     if (!left.empty()) {
         std::fprintf(stderr, "ventalo publish: the site is published, but %s\n", left.c_str());
         return 1;
+    }
+    // The site counts them on its index; the meet director hears it here.
+    for (const TSiteTask& task : site->index.tasks) {
+        if (task.not_processed == 0) continue;
+        std::fprintf(stderr, "ventalo publish: %s: %d pilot%s not yet processed (NYP)\n",
+                     TerminalText(task.page.text.c_str()).c_str(), task.not_processed,
+                     task.not_processed == 1 ? "" : "s");
     }
     std::printf("%s\n", (target / "index.html").string().c_str());
     return 0;

@@ -1,5 +1,5 @@
 // ventalo result FILE TASK PILOT [--status ABS|DNF|LO|GOAL] [--distance KM]
-//                [--start HH:MM:SS] [--es HH:MM:SS] [--penalty POINTS] [--comment TEXT]
+//                [--start HH:MM:SS] [--es HH:MM:SS] [--penalty POINTS|PERCENT%] [--comment TEXT]
 //
 // Enters a pilot's result by hand and shows the row as it now stands.
 #include <charconv>
@@ -16,6 +16,7 @@
 #include "db/database.h"
 #include "db/resultentry.h"
 #include "reports/pagewriter.h"
+#include "scoring/penalty.h"
 #include "tools/ventalo/commands.h"
 
 namespace {
@@ -25,7 +26,7 @@ int Usage(const std::string& problem) {
     std::fprintf(
         stderr,
         "Usage: ventalo result FILE TASK PILOT [--status ABS|DNF|LO|GOAL] [--distance KM]\n"
-        "                      [--start HH:MM:SS] [--es HH:MM:SS] [--penalty POINTS]\n"
+        "                      [--start HH:MM:SS] [--es HH:MM:SS] [--penalty POINTS|PERCENT%]\n"
         "                      [--comment TEXT]\n");
     return 2;
 }
@@ -57,8 +58,9 @@ std::string ReadOptions(const TArgs& args, size_t from, TResultEntry& entry) {
             if (!time) return "the time \"" + value + "\" is not HH:MM:SS";
             (option == "--start" ? entry.start : entry.es) = time;
         } else if (option == "--penalty") {
-            entry.penalty = Number<int>(value);
-            if (!entry.penalty) return "the penalty \"" + value + "\" is not a whole number";
+            std::string problem;
+            entry.penalty = ParsePenalty(value, problem);
+            if (!entry.penalty) return problem;
         } else if (option == "--comment") {
             entry.comment = value;
         } else {
@@ -80,7 +82,11 @@ void Show(const std::string& file, int task_key, int pilot_number, const TEntere
         if (r.speed > 0) std::printf(", %.2f km/h", r.speed);
         std::printf(")");
     }
-    std::printf(", penalty %d points", r.penaltyPoints);
+    if (r.penaltyType == kPenaltyPercent) {
+        std::printf(", penalty %s of the task score", PenaltyText(r).c_str());
+    } else {
+        std::printf(", penalty %d points", r.penaltyPoints);
+    }
     if (!r.comment.empty()) std::printf(", \"%s\"", TerminalText(r.comment).c_str());
     std::printf(".\nThe task's scores are out of date: ventalo score %s %d\n",
                 TerminalText(file).c_str(), task_key);

@@ -237,9 +237,9 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
     DString type = fi.Tasks().Count() > 0 ? fi.Tasks()[0].tasTaskType : DString("");
     std::printf("Task %d %s (%s), formula %s\n\n", task_key, TerminalText(name.Text()).c_str(),
                 TerminalText(type.Text()).c_str(), FormulaName(formula_id));
-    std::printf("%5s %5s  %s %-5s %8s %9s %9s %9s %9s %9s %6s\n", "Place", "Nr",
+    std::printf("%5s %5s  %s %-5s %8s %9s %9s %9s %9s %9s %5s %6s\n", "Place", "Nr",
                 Padded("Pilot", 28).c_str(), "Stat", "Dist km", "Distance", "Speed", "Departure",
-                "Leading", "Arrival", "Total");
+                "Leading", "Arrival", "Pen.", "Total");
     int place = 0;
     double previous = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -251,10 +251,13 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
         // Only GAP computes leading points; the other formulas leave the
         // stored value alone.
         double leading = formula_id == 1 ? r.resLeadingScore : 0;
-        std::printf("%5d %5d  %s %s %8.2f %9.3f %9.3f %9.3f %9.3f %9.3f %6.0f\n", place,
+        std::string penalty =
+            r.resPenaltyValueAbsolute == 0 ? "" : "-" + std::to_string(r.resPenaltyValueAbsolute);
+        std::printf("%5d %5d  %s %s %8.2f %9.3f %9.3f %9.3f %9.3f %9.3f %5s %6.0f\n", place,
                     r.pilNumber, Padded(pilot.Text(), 28).c_str(),
                     Padded(r.resStatus.Text(), 5).c_str(), r.resDistance, r.resDistanceScore,
-                    r.resSpeedScore, r.resDepartureScore, leading, r.resArrivalScore, r.resScore);
+                    r.resSpeedScore, r.resDepartureScore, leading, r.resArrivalScore,
+                    penalty.c_str(), r.resScore);
     }
     if (formula_id == 1) {
         std::printf("(GAP totals count departure + leading, the pilot's leading points.)\n");
@@ -274,6 +277,17 @@ void PrintTable(const TFormParams& p, int formula_id, int task_key) {
         p.AvailDistance, p.AvailSpeed, p.AvailDeparture, p.AvailArrival, p.AvailTotal);
     std::printf("  Distance weight %.4f, day factor %.4f, best score %s, score deviation %.3f\n",
                 p.DistanceWeight, p.FormulaStat, p.BestScoreText.Text(), p.ScoreStdDev);
+}
+
+// Pilots of the scored task whose result is not in yet: status NYP, or none.
+int NotYetProcessed() {
+    TTablaResultRace& results = ModuleFormulaInterface().Results();
+    int count = 0;
+    for (int i = 0; i < results.Count(); ++i) {
+        const DString& status = results[i].resStatus;
+        count += status.IsEmpty() || status == "NYP" ? 1 : 0;
+    }
+    return count;
 }
 
 int Score(const TArgs& args) {
@@ -324,6 +338,13 @@ int Score(const TArgs& args) {
         PrintJson(params);
     } else {
         PrintTable(params, formula_id, task_key);
+    }
+    // Told on stderr beside the JSON, which stays the statistics record.
+    if (int waiting = NotYetProcessed(); waiting > 0) {
+        std::fprintf(json ? stderr : stdout,
+                     "%s%d pilot%s not yet processed (NYP): enter their results (ventalo tracks, "
+                     "ventalo result) and score again\n",
+                     json ? "ventalo score: " : "  ", waiting, waiting == 1 ? "" : "s");
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 
+int RunCompetition(const TArgs& args);
 int RunDemo(const TArgs& args);
 int RunScore(const TArgs& args);
 int RunReport(const TArgs& args);
@@ -18,6 +19,14 @@ int RunFsdb(const TArgs& args);
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
+        {"competition",
+         "new FILE --name TEXT --location TEXT --from YYYY-MM-DD --to YYYY-MM-DD\n"
+         "          --utc-offset +HH:MM [--formula gap|pwc|fae] [--gap-version V]\n"
+         "          [--sponsor TEXT] [--comment TEXT]\n"
+         "        | show FILE | set FILE [the options of new]",
+         "Makes a new competition file from the template (never over a file), shows the\n"
+         "      competition's name, place, days, UTC offset and formula, or changes them.",
+         RunCompetition},
         {"demo", "FILE [--force] [--pilots N] [--tasks N] [--seed N] [--tracks DIR]",
          "Writes a demo competition (about 90 pilots, five tasks) to FILE, and with --tracks "
          "its pilots' IGC tracklogs into DIR.",
@@ -53,9 +62,11 @@ const std::vector<TCommand>& Commands() {
         {"task",
          "import FILE TASKFILE [--task KEY] [--date YYYY-MM-DD] [--name TEXT] [--utc-offset "
          "+HH:MM]\n"
+         "          [--move-waypoints]\n"
          "        | export FILE KEY OUT.xctsk [--qr] | show FILE KEY\n"
          "        | set FILE KEY|new --turnpoint NAME:RADIUS[:ROLE]... --start HH:MM[:SS]\n"
          "          [--gates N --gate-interval MIN] [--start-enter] [--elapsed]\n"
+         "          [--start-close HH:MM] [--takeoff-open HH:MM] [--takeoff-close HH:MM]\n"
          "          [--es-close HH:MM] [--deadline HH:MM] [--goal-line METRES] [--name TEXT]\n"
          "          [--date YYYY-MM-DD] [--utc-offset +HH:MM]",
          "Courses: import reads an XCTrack task file (.xctsk or its XCTSK: QR text) into\n"
@@ -85,10 +96,11 @@ const std::vector<TCommand>& Commands() {
          RunPilots},
         {"result",
          "FILE TASK PILOT [--status ABS|DNF|LO|GOAL] [--distance KM] [--start HH:MM:SS]\n"
-         "        [--es HH:MM:SS] [--penalty POINTS] [--comment TEXT]",
+         "        [--es HH:MM:SS] [--penalty POINTS|PERCENT%] [--comment TEXT]",
          "Enters the result of pilot number PILOT in task TASK by hand (no tracklog, a\n"
          "      protest, a penalty); what is not given stays. Times are the task day's\n"
-         "      local times; a pilot in goal flew the task's distance.",
+         "      local times; a pilot in goal flew the task's distance. A penalty is whole\n"
+         "      points (50) or a percent of the task score (20%); 0 clears it.",
          RunResult},
         {"fsdb", "import NEW.mdb COMP.fsdb [--force] | export FILE OUT.fsdb",
          "The official scoring program's competition file (.fsdb): import makes the new\n"

@@ -73,23 +73,33 @@ void AppendTaskTable(DString& page, const TSiteIndex& index) {
         AppendLine(page, "<p class=\"Contenido\">The competition has no task yet.</p>");
         return;
     }
+    // Pilots whose result is not in yet are shown only while there are any.
+    bool any_not_processed = false;
+    for (const TSiteTask& task : index.tasks) any_not_processed |= task.not_processed > 0;
     AppendLine(page, "<div class=\"Tasks\">");
     AppendLine(page, "<table border=1 cellpadding=\"1\" cellspacing=\"0\">");
-    AppendLine(page,
-               "<tr><th class=\"Cabezera\">Task</th><th class=\"Cabezera\">Date</th>"
-               "<th class=\"Cabezera\">Type</th><th class=\"Cabezera\">Distance</th>"
-               "<th class=\"Cabezera\">Launched</th><th class=\"Cabezera\">In goal</th></tr>");
+    AppendLine(
+        page,
+        std::string("<tr><th class=\"Cabezera\">Task</th><th class=\"Cabezera\">Date</th>"
+                    "<th class=\"Cabezera\">Type</th><th class=\"Cabezera\">Distance</th>"
+                    "<th class=\"Cabezera\">Launched</th><th class=\"Cabezera\">In goal</th>") +
+            (any_not_processed ? "<th class=\"Cabezera\">Not yet processed</th>" : "") + "</tr>");
     for (const TSiteTask& task : index.tasks) {
-        AppendLine(
-            page, "<tr><td class=\"Contenido\">" + Link(task.page, index.with_pdf) +
-                      "</td><td class=\"Contenido Day\" data-label=\"Date\">" + Escaped(task.date) +
-                      "</td><td class=\"Contenido\" data-label=\"Type\">" + Escaped(task.type) +
-                      "</td><td class=\"Contenido Number\" data-label=\"Distance\">" +
-                      Kilometres(task.distance_km) +
-                      "</td><td class=\"Contenido Number\" data-label=\"Launched\">" +
-                      std::to_string(task.launched) +
-                      "</td><td class=\"Contenido Number\" data-label=\"In goal\">" +
-                      std::to_string(task.in_goal) + "</td></tr>");
+        std::string row = "<tr><td class=\"Contenido\">" + Link(task.page, index.with_pdf) +
+                          "</td><td class=\"Contenido Day\" data-label=\"Date\">" +
+                          Escaped(task.date) + "</td><td class=\"Contenido\" data-label=\"Type\">" +
+                          Escaped(task.type) +
+                          "</td><td class=\"Contenido Number\" data-label=\"Distance\">" +
+                          Kilometres(task.distance_km) +
+                          "</td><td class=\"Contenido Number\" data-label=\"Launched\">" +
+                          std::to_string(task.launched) +
+                          "</td><td class=\"Contenido Number\" data-label=\"In goal\">" +
+                          std::to_string(task.in_goal) + "</td>";
+        if (any_not_processed) {
+            row += "<td class=\"Contenido Number\" data-label=\"Not yet processed\">" +
+                   std::to_string(task.not_processed) + "</td>";
+        }
+        AppendLine(page, row + "</tr>");
     }
     AppendLine(page, "</table>");
     AppendLine(page, "</div>");

@@ -22,8 +22,9 @@ struct TSiteTask {
     std::string date;
     std::string type;
     double distance_km = 0;
-    int launched = 0;
-    int in_goal = 0;
+    int launched = 0;       // pilots whose result is LO or GOAL
+    int in_goal = 0;        // GOAL
+    int not_processed = 0;  // NYP (or no status): no result entered yet
 };
 
 struct TSiteIndex {

@@ -1,4 +1,4 @@
-#include "db/democompetition.h"
+#include "demo/democompetition.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,6 @@
-// The template file and the demo competition.
+// The demo competition.
+#include "demo/democompetition.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -14,8 +16,7 @@
 #include "course/optimiser.h"
 #include "db/coursestore.h"
 #include "db/database.h"
-#include "db/democompetition.h"
-#include "db_support.h"
+#include "db/db_support.h"
 #include "support/support.h"
 
 namespace {
@@ -31,25 +32,6 @@ std::string RunCommand(const std::string& command, int& status) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     status = pclose(pipe);
     return out;
-}
-
-TEST(Template, HoldsOneCompetitionAndOneInfoRowAndNothingElse) {
-    std::string path = db_testing::BuiltTemplate();
-    db_testing::ExpectIntact(path);
-    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblCompetition"), "1");
-    EXPECT_EQ(Sql(path, "SELECT count(*) FROM tblDatabaseInfo"), "1");
-    std::string tables = Sql(path,
-                             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
-                             "('tblCompetition', 'tblDatabaseInfo') ORDER BY name");
-    for (size_t at = 0; at <= tables.size();) {
-        size_t end = tables.find('|', at);
-        if (end == std::string::npos) end = tables.size();
-        std::string table = tables.substr(at, end - at);
-        EXPECT_EQ(Sql(path, "SELECT count(*) FROM " + table), "0") << table;
-        at = end + 1;
-    }
-    EXPECT_EQ(Sql(path, "SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name"),
-              "rptPilotCompetitionResult|rptPilotCompetitionResultPerTask");
 }
 
 class Demo : public ::testing::Test {
