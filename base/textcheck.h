@@ -4,6 +4,7 @@
 // Thread rules: none; the functions keep no state.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,9 @@ bool HoldsControlCharacter(std::string_view text);
 
 // text with the ASCII letters in upper case.
 std::string AsciiUpper(std::string text);
+
+// A decimal number as people write one: an optional sign, digits, and a
+// point with more digits ("12", "-0.5", "4549.800"); nullopt for anything
+// else: blanks, an exponent ("1e1"), hexadecimal ("0x1A"), "inf", "nan", a
+// comma for the point. Read the same under every locale.
+std::optional<double> DecimalNumber(std::string_view text);

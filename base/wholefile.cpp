@@ -184,6 +184,28 @@ std::string OutputTargetProblem(const std::string& target, const std::string& co
     return "";
 }
 
+std::string OutputFolderProblem(const std::string& folder, const std::string& competition_file) {
+    if (competition_file.empty()) return "";
+    std::vector<std::string> sides;
+    for (const std::string& base : NamesOf(competition_file)) {
+        for (const char* suffix : kSideSuffixes) sides.push_back(base + suffix);
+    }
+    // The folder and every folder above it that creating it would make.
+    for (const std::string& name : NamesOf(folder)) {
+        for (fs::path at = name; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+            for (const std::string& side : sides) {
+                if (at.string() != side && !SameFile(at.string(), side)) continue;
+                return "The folder " + folder + " would take the name " +
+                       fs::path(side).filename().string() +
+                       ", where SQLite keeps changes of the competition file " + competition_file +
+                       "; a folder there stops the competition from opening. Choose another "
+                       "folder.";
+            }
+        }
+    }
+    return "";
+}
+
 std::string SameOutputProblem(const std::string& first, const char* first_what,
                               const std::string& second, const char* second_what) {
     bool same = SameFile(first, second);

@@ -44,6 +44,13 @@ std::string WriteTarget(const std::string& path);
 // involved). Never throws.
 std::string OutputTargetProblem(const std::string& target, const std::string& competition_file);
 
+// Why a folder must not be made (or replaced) at `folder`: it, or a folder
+// above it, would take the name of one of the files
+// SQLite keeps beside the competition file ("-wal", "-shm", "-journal"), and
+// a folder of that name stops SQLite, and so every command, from opening
+// the competition. "" when it may be made. Never throws.
+std::string OutputFolderProblem(const std::string& folder, const std::string& competition_file);
+
 // Why two outputs of one run collide: they name the same file (under any
 // name). "" when they are distinct. first_what and second_what say what
 // each is ("the page", "the PDF").

@@ -63,6 +63,21 @@ int EndOfSpeedSectionIndex(const Course& course) {
     return ess >= 0 ? ess : IndexOfRole(course, Role::Goal);
 }
 
+bool SameFlownCourse(const Course& a, const Course& b) {
+    const auto same_cylinder = [](const TaskTurnpoint& x, const TaskTurnpoint& y) {
+        return x.turnpoint.position.lat == y.turnpoint.position.lat &&
+               x.turnpoint.position.lon == y.turnpoint.position.lon && x.radius == y.radius &&
+               x.role == y.role;
+    };
+    return std::equal(a.turnpoints.begin(), a.turnpoints.end(), b.turnpoints.begin(),
+                      b.turnpoints.end(), same_cylinder) &&
+           a.type == b.type && a.startDirection == b.startDirection &&
+           a.startGates == b.startGates && a.startClose == b.startClose &&
+           a.takeoffOpen == b.takeoffOpen && a.takeoffClose == b.takeoffClose &&
+           a.esClose == b.esClose && a.deadline == b.deadline && a.goalType == b.goalType &&
+           a.goalLineLength == b.goalLineLength && a.utcOffsetMinutes == b.utcOffsetMinutes;
+}
+
 const char* RoleText(Role role) {
     switch (role) {
         case Role::Takeoff:

@@ -104,6 +104,13 @@ std::string CourseFault(const Course& course);
 // the optimiser measures a point goal, a pilot cannot make it).
 std::string TaskFault(const Course& course);
 
+// Whether a flight is checked alike against both courses: the same
+// cylinders (centres, radii, roles) in the same order, the same kinds
+// (race or elapsed time, the start's direction, the goal's kind and line)
+// and times, and the same UTC offset. Names, descriptions and altitudes do
+// not count: no check reads them.
+bool SameFlownCourse(const Course& a, const Course& b);
+
 // "TAKEOFF", "SSS", "TP", "ESS", "GOAL" and back; nullopt for any other text.
 const char* RoleText(Role role);
 std::optional<Role> RoleFromText(const std::string& text);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/inputfile.h"
 #include "course/geodesy.h"
 
 namespace course {
@@ -140,8 +141,9 @@ void ExpectClassic(const Json& root, const Reader& r) {
 Json Parse(const std::string& text, const Reader& r) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // The library's message gives the byte where the text went wrong.
+    } catch (const Json::exception& e) {
+        // The library's message gives the byte where the text went wrong
+        // (or the number too large to read: 1e309).
         Fail(r.Source(), std::string("not a task file (JSON): ") + e.what());
     }
 }
@@ -369,6 +371,10 @@ std::vector<long long> DecodePolylineNumbers(const std::string& text) {
                                   : static_cast<long long>(v >> 1));
     }
     return numbers;
+}
+
+std::string ReadTaskFileText(const std::string& path) {
+    return ReadInputFile(path, {"task file", "an XCTrack task", kMaxTaskFileBytes});
 }
 
 Course ReadXctsk(const std::string& text, const std::string& source, int utc_offset_minutes) {

@@ -9,6 +9,7 @@
 // TaskFileError whose message names the source and the field.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,14 @@ class TaskFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A task of 30 turnpoints takes about 10 kB: a larger file is no task.
+inline constexpr size_t kMaxTaskFileBytes = 1u << 20;
+
+// The bytes of the task file at path: a regular file, opened without
+// waiting (base/inputfile.h), of at most kMaxTaskFileBytes. Throws Exception
+// naming the file.
+std::string ReadTaskFileText(const std::string& path);
 
 // Reads either form (a text starting with "XCTSK:" is the QR form). `source`
 // names the file in messages. The course's utcOffsetMinutes is set to

@@ -9,6 +9,9 @@
 #include <map>
 #include <memory>
 
+#include "base/inputfile.h"
+#include "base/textcheck.h"
+
 namespace course {
 
 namespace {
@@ -29,14 +32,9 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// A whole text as a number, or NaN.
-double Number(const std::string& text) {
-    std::string t = Trim(text);
-    if (t.empty()) return NAN;
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    return end && *end == '\0' ? v : NAN;
-}
+// A whole text as a decimal number (base/textcheck.h: no exponent, no
+// hexadecimal), or NaN.
+double Number(const std::string& text) { return DecimalNumber(Trim(text)).value_or(NAN); }
 
 // One line of comma-separated values; quotes ("...") keep commas, and a
 // doubled quote inside them is one quote. False when a quote is not closed.
@@ -138,6 +136,10 @@ void CheckUnique(std::map<std::string, int>& seen, const Turnpoint& tp, const st
 
 }  // namespace
 
+std::string ReadWaypointFileText(const std::string& path) {
+    return ReadInputFile(path, {"waypoint file", "a waypoint file", kMaxWaypointFileBytes});
+}
+
 bool IsUtf8(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
@@ -167,10 +169,13 @@ std::vector<Turnpoint> ReadCup(const std::string& text, const std::string& sourc
     bool header = true;
     std::vector<std::string> fields;
     while (start <= text.size()) {
-        size_t end = text.find('\n', start);
+        // Lines end in LF, CR LF or a lone CR (as old Mac programs write).
+        size_t end = text.find_first_of("\r\n", start);
         std::string line =
             text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() + 1 : end + 1;
+        start = end == std::string::npos            ? text.size() + 1
+                : text.compare(end, 2, "\r\n") == 0 ? end + 2
+                                                    : end + 1;
         ++line_number;
         if (!IsUtf8(line)) {
             Fail(source, line_number, "the text is not UTF-8 (save the file as UTF-8)");
@@ -210,6 +215,7 @@ std::vector<Turnpoint> ReadCup(const std::string& text, const std::string& sourc
         out.push_back(tp);
     }
     if (header) Fail(source, line_number, "the file is empty (no header line)");
+    if (out.empty()) throw WaypointFileError(source + ": no waypoint in the file, only its header");
     return out;
 }
 
@@ -219,6 +225,8 @@ namespace {
 struct GpxState {
     const std::string* source = nullptr;
     XML_Parser parser = nullptr;
+    bool rooted = false;       // the root element was seen
+    bool otherPoints = false;  // a route or track point was seen
     std::vector<Turnpoint> out;
     std::map<std::string, int> seen;
     bool inWaypoint = false;
@@ -247,6 +255,12 @@ void Stop(GpxState& s, const std::string& message) {
 void XMLCALL GpxStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& s = *static_cast<GpxState*>(data);
     std::string local = LocalName(name);
+    if (!s.rooted) {
+        s.rooted = true;
+        if (local != "gpx")
+            return Stop(s, "not a GPX file: it starts with <" + local + ">, not <gpx>");
+    }
+    if (local == "rtept" || local == "trkpt") s.otherPoints = true;
     if (local == "wpt" && !s.inWaypoint) {
         s.inWaypoint = true;
         s.waypointLine = static_cast<int>(XML_GetCurrentLineNumber(s.parser));
@@ -329,6 +343,11 @@ std::vector<Turnpoint> ReadGpx(const std::string& text, const std::string& sourc
         throw WaypointFileError(
             source + ", line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) +
             ": not a GPX file: " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+    }
+    if (state.out.empty()) {
+        throw WaypointFileError(
+            source + ": no waypoint (<wpt>) in the file" +
+            (state.otherPoints ? "; its route and track points are no waypoints" : ""));
     }
     return state.out;
 }

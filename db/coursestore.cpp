@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 #include "base/exception.h"
 #include "course/geodesy.h"
@@ -549,14 +550,29 @@ TWaypointImport ImportWaypoints(TConnectionBackend& db,
                                 const std::vector<course::Turnpoint>& points) {
     TWaypointImport out;
     TTransactionOf<TConnectionBackend> writing(db);
-    std::vector<int64_t> moved;
+    // The file's turnpoints by name (trnID, case aside), read once: a search
+    // of the table for every point would make a large import quadratic.
+    struct TKnown {
+        int64_t key;
+        std::optional<course::LatLon> at;
+    };
+    std::unordered_map<std::string, std::vector<TKnown>> known;
+    TRows all = Select(db,
+                       "SELECT trnPk, trnID, trnLatitude, trnLongitude FROM tblTurnpoint WHERE "
+                       "trnID IS NOT NULL ORDER BY trnPk",
+                       {});
+    for (int r = 0; r < all.rows.rowCount; ++r) {
+        TKnown k{all.At(r, "trnPk").integer, std::nullopt};
+        if (!all.Null(r, "trnLatitude") && !all.Null(r, "trnLongitude")) {
+            k.at = course::LatLon{all.Real(r, "trnLatitude"), all.Real(r, "trnLongitude")};
+        }
+        known[Lower(all.Text(r, "trnID"))].push_back(k);
+    }
+    std::set<int64_t> moved;
     for (const course::Turnpoint& p : points) {
-        TRows found = Select(db,
-                             "SELECT trnPk, trnLatitude, trnLongitude FROM tblTurnpoint WHERE "
-                             "lower(trnID) = ? ORDER BY trnPk",
-                             {T(Lower(p.name))});
         std::string long_name = p.description.empty() ? p.name : p.description;
-        if (found.rows.rowCount == 0) {
+        const auto found = known.find(Lower(p.name));
+        if (found == known.end()) {
             db.Execute(
                 "INSERT INTO tblTurnpoint (trnID, trnName, trnLatitude, trnLongitude, trnAltitude) "
                 "VALUES (?, ?, ?, ?, ?)",
@@ -564,18 +580,12 @@ TWaypointImport ImportWaypoints(TConnectionBackend& db,
             ++out.added;
             continue;
         }
-        for (int r = 0; r < found.rows.rowCount; ++r) {
-            int64_t key = found.At(r, "trnPk").integer;
-            bool placed = !found.Null(r, "trnLatitude") && !found.Null(r, "trnLongitude");
-            if (!placed ||
-                course::Distance({found.Real(r, "trnLatitude"), found.Real(r, "trnLongitude")},
-                                 p.position) >= 0.001) {
-                moved.push_back(key);
-            }
+        for (const TKnown& k : found->second) {
+            if (!k.at || course::Distance(*k.at, p.position) >= 0.001) moved.insert(k.key);
             db.Execute(
                 "UPDATE tblTurnpoint SET trnName = ?, trnLatitude = ?, trnLongitude = ?, "
                 "trnAltitude = ? WHERE trnPk = ?",
-                {T(long_name), R(p.position.lat), R(p.position.lon), R(p.altitude), I(key)});
+                {T(long_name), R(p.position.lat), R(p.position.lon), R(p.altitude), I(k.key)});
         }
         ++out.updated;
     }
@@ -583,11 +593,12 @@ TWaypointImport ImportWaypoints(TConnectionBackend& db,
     // whose course cannot be measured yet (a turnpoint without coordinates,
     // no goal) keeps its distances.
     std::set<int> tasks;
-    for (int64_t key : moved) {
-        TRows using_it =
-            Select(db, "SELECT DISTINCT tasPk FROM tblTaskTurnpoint WHERE trnPk = ?", {I(key)});
-        for (int r = 0; r < using_it.rows.rowCount; ++r) {
-            tasks.insert(static_cast<int>(using_it.At(r, "tasPk").integer));
+    if (!moved.empty()) {
+        TRows uses = Select(db, "SELECT trnPk, tasPk FROM tblTaskTurnpoint", {});
+        for (int r = 0; r < uses.rows.rowCount; ++r) {
+            if (moved.count(uses.At(r, "trnPk").integer)) {
+                tasks.insert(static_cast<int>(uses.At(r, "tasPk").integer));
+            }
         }
     }
     for (int task : tasks) {

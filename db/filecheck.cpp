@@ -59,7 +59,7 @@ DString FileKindMessage(TFileKind kind, const DString& path) {
     return text;
 }
 
-std::unique_ptr<TConnectionBackend> OpenCompetitionForWriting(const std::string& file) {
+std::unique_ptr<TConnectionBackend> OpenCompetitionForReading(const std::string& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::status(file, ec))) {
         throw Exception(
@@ -67,7 +67,11 @@ std::unique_ptr<TConnectionBackend> OpenCompetitionForWriting(const std::string&
     }
     const TFileKind kind = CompetitionFileKind(DString(file.c_str()));
     if (kind != TFileKind::kSqlite) throw Exception(FileKindMessage(kind, DString(file.c_str())));
-    std::unique_ptr<TConnectionBackend> db = OpenSqliteBackend(DString(file.c_str()));
+    return OpenSqliteBackend(DString(file.c_str()));
+}
+
+std::unique_ptr<TConnectionBackend> OpenCompetitionForWriting(const std::string& file) {
+    std::unique_ptr<TConnectionBackend> db = OpenCompetitionForReading(file);
     if (db->IsReadOnly()) {
         throw Exception((file + " can only be read: nothing was written").c_str());
     }

@@ -25,6 +25,11 @@ DString FileKindMessage(TFileKind kind, const DString& path);
 // of that name, a file of another kind, or one that can only be read.
 std::unique_ptr<TConnectionBackend> OpenCompetitionForWriting(const std::string& file);
 
+// Opens the competition file at `file` with the SQLite library for commands
+// that only read it: as OpenCompetitionForWriting, but a file that can only
+// be read (a read-only file, a file on a read-only medium) is opened too.
+std::unique_ptr<TConnectionBackend> OpenCompetitionForReading(const std::string& file);
+
 // The tables every competition file has, in the order the refusal lists
 // missing ones.
 inline constexpr const char* kRaceTables[] = {"tblCompetition", "tblPilot", "tblTask", "tblResult",

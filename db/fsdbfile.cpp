@@ -1,11 +1,9 @@
 #include "db/fsdbfile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstddef>
 
 #include "base/exception.h"
+#include "base/inputfile.h"
 #include "base/wholefile.h"
 #include "db/coursestore.h"
 #include "db/filecheck.h"
@@ -15,13 +13,13 @@
 
 namespace {
 
+// The largest .fsdb read: the file holds no tracklogs, and a competition of
+// a thousand pilots over twenty tasks stays far below it.
+constexpr size_t kMaxFsdbBytes = size_t{256} << 20;
+
 std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Exception(("cannot read " + path + ": " + std::strerror(errno)).c_str());
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw Exception(("cannot read " + path).c_str());
-    return text.str();
+    return ReadInputFile(path, {"competition file", "a competition of the official scoring program",
+                                kMaxFsdbBytes});
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "db/trackresults.h"
 
 #include <GeographicLib/UTMUPS.hpp>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "base/exception.h"
 #include "db/queryrows.h"
@@ -125,6 +127,54 @@ TTrackTask ReadTrackTask(TConnectionBackend& db, int key, const std::string& fil
     return out;
 }
 
+namespace {
+
+std::string PilotText(const TTrackPilot& pilot) {
+    std::string name = pilot.firstName;
+    if (!name.empty() && !pilot.lastName.empty()) name += ' ';
+    name += pilot.lastName;
+    return "pilot " + std::to_string(pilot.number) + " (" + name + ")";
+}
+
+bool SamePilot(const TTrackPilot& a, const TTrackPilot& b) {
+    return a.key == b.key && a.number == b.number && a.firstName == b.firstName &&
+           a.lastName == b.lastName && a.civlId == b.civlId;
+}
+
+// The first pilot who is not in `now` as he is in `checked`, by key.
+std::string PilotsChange(const std::vector<TTrackPilot>& checked,
+                         const std::vector<TTrackPilot>& now) {
+    std::map<int64_t, const TTrackPilot*> by_key;
+    for (const TTrackPilot& p : now) by_key.emplace(p.key, &p);
+    for (const TTrackPilot& p : checked) {
+        const auto found = by_key.find(p.key);
+        if (found == by_key.end()) return PilotText(p) + " was removed";
+        if (!SamePilot(p, *found->second)) return PilotText(p) + " was changed";
+        by_key.erase(found);
+    }
+    if (!by_key.empty()) return PilotText(*by_key.begin()->second) + " was added";
+    return "";
+}
+
+}  // namespace
+
+std::string TrackTaskChange(TConnectionBackend& db, const TTrackTask& checked) {
+    const int key = checked.task.key;
+    TTrackTask now;
+    try {
+        now = ReadTrackTask(db, key, "the competition file");
+    } catch (const Exception& e) {
+        return "task " + std::to_string(key) + " could no longer be read (" +
+               std::string(e.Message().Text()) + ")";
+    }
+    if (!course::SameFlownCourse(checked.task.course, now.task.course)) {
+        return "the course of task " + std::to_string(key) + " was changed";
+    }
+    if (checked.day != now.day) return "the date of task " + std::to_string(key) + " was changed";
+    if (checked.tolerance != now.tolerance) return "the cylinder tolerance was changed";
+    return PilotsChange(checked.pilots, now.pilots);
+}
+
 bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
                        const std::vector<TTrackResult>& results) {
     const double day = std::floor(task.task.date);
@@ -141,6 +191,16 @@ bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const cou
     if (lines) db.Execute("PRAGMA cache_size = -256", {});
 
     TTransactionOf<TConnectionBackend> writing(db);
+    // The transaction holds the file from here to the commit: what is
+    // compared now is what the results are written against.
+    const std::string change = TrackTaskChange(db, task);
+    if (!change.empty()) {
+        std::string text = change +
+                           " in the competition file while the tracklogs were checked: "
+                           "nothing was written; check them again";
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        throw Exception(text.c_str());
+    }
     for (const TTrackResult& result : results) {
         const tracks::FlightResult& flight = result.flight;
         const bool started = flight.startTime.has_value();

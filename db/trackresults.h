@@ -60,10 +60,21 @@ struct TTrackResult {
     double leadingCoefficient = -1;  // -1: none
 };
 
+// What changed in the competition file since `checked` was read that the
+// results of a run depend on, for people to read ("the course of task 1 was
+// changed", "pilot 12 (Ben Roth) was removed"); "" when nothing did. The task's
+// course, date and UTC offset, the cylinder tolerance and every pilot's
+// key, number, name and CIVL ID count (a pilot's name or number decides
+// which file is his); names of turnpoints do not.
+std::string TrackTaskChange(TConnectionBackend& db, const TTrackTask& checked);
+
 // Writes the results of one run for task.task.key: a result row per pilot
 // (created when the pilot has none), times as date-times of the task's day,
 // each flight's line for the task's map when the file has the table for
 // them (db/tracklines.h), and marks the task as needing computing. One
-// transaction. Returns whether the lines were kept.
+// transaction, which first compares the file with `task` (TrackTaskChange):
+// results checked against a course or pilots another program changed
+// meanwhile are refused with an Exception that says what changed, and
+// nothing is written. Returns whether the lines were kept.
 bool WriteTrackResults(TConnectionBackend& db, const TTrackTask& task, const course::Route& route,
                        const std::vector<TTrackResult>& results);

@@ -1,5 +1,7 @@
 #include "db/trackrun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "base/exception.h"
+#include "base/inputfile.h"
 #include "tracks/igc.h"
 
 namespace {
@@ -41,8 +44,11 @@ std::vector<std::string> TrackFiles(const std::vector<std::string>& paths) {
             if (error) throw Exception(("cannot read the folder " + path).c_str());
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
-        } else if (fs::exists(status)) {
+        } else if (fs::is_regular_file(status)) {
             files.push_back(Normal(path));
+        } else if (fs::exists(status)) {
+            // A FIFO or a device would be waited on or read without end.
+            throw Exception((path + " is not a regular file or a folder").c_str());
         } else {
             throw Exception(("no file or folder " + path).c_str());
         }
@@ -77,6 +83,9 @@ std::string LeftOutReason(const tracks::TrackMatch& match, const std::vector<TTr
                    std::to_string(pilots[match.candidates[i]].number);
     }
     if (match.by == tracks::MatchedBy::Several) return match.file + ": fits pilots " + numbers;
+    if (match.by == tracks::MatchedBy::OtherGiven) {
+        return match.file + ": fits pilot " + numbers + ", who was given another file";
+    }
     return match.file + ": fits no pilot (by number, CIVL ID or the name in it)";
 }
 
@@ -92,6 +101,69 @@ std::string TwoTracksProblem(const std::vector<tracks::TrackMatch>& matches,
         text += (text.empty() ? "" : "; ") + std::string("pilot ") + std::to_string(p.number) +
                 " (" + TrackPilotName(p) + ") has " + std::to_string(files.size()) + " tracks: ";
         for (size_t i = 0; i < files.size(); ++i) text += (i ? ", " : "") + files[i];
+    }
+    return text;
+}
+
+namespace {
+
+// Whether two regular files hold the same bytes (false when either cannot
+// be read).
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::string problem;
+    const int first = OpenRegularFile(a, problem);
+    const int second = first < 0 ? -1 : OpenRegularFile(b, problem);
+    bool same = first >= 0 && second >= 0;
+    std::vector<char> one(1 << 16), two(1 << 16);
+    while (same) {
+        const ssize_t got = ::read(first, one.data(), one.size());
+        if (got <= 0) {
+            same = got == 0 && ::read(second, two.data(), 1) == 0;
+            break;
+        }
+        size_t have = 0;
+        while (have < static_cast<size_t>(got)) {
+            const ssize_t more = ::read(second, two.data() + have, static_cast<size_t>(got) - have);
+            if (more <= 0) break;
+            have += static_cast<size_t>(more);
+        }
+        same = have == static_cast<size_t>(got) &&
+               std::equal(one.begin(), one.begin() + got, two.begin());
+    }
+    if (first >= 0) ::close(first);
+    if (second >= 0) ::close(second);
+    return same;
+}
+
+}  // namespace
+
+std::string SharedTrackProblem(const std::vector<tracks::TrackMatch>& matches,
+                               const std::vector<TTrackPilot>& pilots) {
+    // The matched files by size: only files of one size can be one tracklog.
+    std::map<uintmax_t, std::vector<const tracks::TrackMatch*>> bySize;
+    for (const tracks::TrackMatch& m : matches) {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(m.file, error);
+        if (m.pilot >= 0 && !error) bySize[size].push_back(&m);
+    }
+    std::string text;
+    for (const auto& [size, group] : bySize) {
+        for (size_t i = 0; i < group.size(); ++i) {
+            for (size_t j = i + 1; j < group.size(); ++j) {
+                const tracks::TrackMatch& a = *group[i];
+                const tracks::TrackMatch& b = *group[j];
+                if (a.pilot == b.pilot) continue;
+                std::error_code error;
+                if (!fs::equivalent(a.file, b.file, error) && !SameBytes(a.file, b.file)) continue;
+                text += (text.empty() ? "" : "; ") +
+                        (a.file == b.file ? a.file + " is one tracklog"
+                                          : a.file + " and " + b.file + " are one tracklog") +
+                        ", fitting pilot " + std::to_string(pilots[a.pilot].number) + " (" +
+                        TrackPilotName(pilots[a.pilot]) + ") and pilot " +
+                        std::to_string(pilots[b.pilot].number) + " (" +
+                        TrackPilotName(pilots[b.pilot]) + ")";
+            }
+        }
     }
     return text;
 }
@@ -144,9 +216,14 @@ TCheckedRun CollectCheckedRun(const TTrackTask& task, const tracks::FlightChecke
 
 std::string FlightProblem(const tracks::FlightResult& flight, bool has_start) {
     if (!flight.problem.empty()) return flight.problem;
-    if (flight.status == tracks::FlightStatus::DidNotFly) return "never left take-off";
-    if (has_start && !flight.startTime) return "no start in time";
-    return "";
+    std::string problem;
+    if (flight.status == tracks::FlightStatus::DidNotFly) {
+        problem = "never left take-off";
+    } else if (has_start && !flight.startTime) {
+        problem = "no start in time";
+    }
+    if (!flight.note.empty()) problem += (problem.empty() ? "" : "; ") + flight.note;
+    return problem;
 }
 
 std::string TrackClock(double local_seconds) {

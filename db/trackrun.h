@@ -18,8 +18,9 @@
 #include "tracks/matching.h"
 
 // The files the paths name: a file as it is, the IGC files of a folder in
-// the order of their names; sorted, each once. Throws Exception naming a
-// path that is neither, or a folder that cannot be read.
+// the order of their names (regular files only); sorted, each once. Throws
+// Exception naming a path that is neither a regular file nor a folder, or
+// a folder that cannot be read.
 std::vector<std::string> TrackFiles(const std::vector<std::string>& paths);
 
 // "First Last" (either alone when the other is empty).
@@ -40,6 +41,14 @@ std::string LeftOutReason(const tracks::TrackMatch& match, const std::vector<TTr
 // until the organiser says which file counts.
 std::string TwoTracksProblem(const std::vector<tracks::TrackMatch>& matches,
                              const std::vector<TTrackPilot>& pilots);
+
+// The tracklogs that would count for two or more pilots: one file under
+// two names (or given to two pilots), or two files of the same bytes
+// ("a.igc and b.igc are one tracklog, fitting pilots 7 (Ann Lee) and 8 (Bo
+// Ek)"); "" when none. One flight is one pilot's: nothing is checked until
+// the organiser says whose it is.
+std::string SharedTrackProblem(const std::vector<tracks::TrackMatch>& matches,
+                               const std::vector<TTrackPilot>& pilots);
 
 // What a slow job checks (every file on every core) and what it found:
 // outcomes[i] for files[i].
@@ -79,8 +88,9 @@ TCheckedRun CollectCheckedRun(const TTrackTask& task, const tracks::FlightChecke
                               const std::vector<const tracks::TrackMatch*>& matched,
                               const std::vector<tracks::TrackOutcome>& outcomes);
 
-// What is wrong with a flight that counts, for people to read ("" when
-// nothing is); has_start says the course has a start of speed section.
+// What is wrong with a flight that counts, and what was left out of its
+// track, for people to read ("" when nothing); has_start says the course
+// has a start of speed section.
 std::string FlightProblem(const tracks::FlightResult& flight, bool has_start);
 // Local seconds as "HH:MM:SS", and a duration as "H:MM:SS".
 std::string TrackClock(double local_seconds);

@@ -150,6 +150,6 @@ bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* d
     bool result = worker->Result();
     message = worker->Message();
     delete worker;
-    if (!result && message.IsEmpty() && monitor->Cancelled()) message = "Operacion Cancelada";
+    if (!result && message.IsEmpty() && monitor->Cancelled()) message = kOperationCancelled;
     return result;
 }

@@ -13,7 +13,8 @@
 //   the exception's text      the job threw a C text, a DString or an Exception
 //   "The job stopped on an unexpected error", with ": " and the exception's
 //                             text when it has one: it threw anything else
-//   "Operacion Cancelada"     it returned false with no message after a cancel
+//   kOperationCancelled       "Operacion Cancelada": it returned false with no
+//                             message after a cancel
 //   "The thread does not respond"                      it was given up
 //   kPreviousJobRunning   a job given up earlier is still running: the new
 //                         job is not started
@@ -87,6 +88,9 @@ private:
 bool RunSlowProcess(TSlowJob job, void* request, DString& message, const char* description,
                     const char* caption, bool threaded, TProgressDisplay& display,
                     std::shared_ptr<void> request_owner = nullptr);
+
+// The message of a job that returned false with no message after a cancel.
+inline constexpr const char* kOperationCancelled = "Operacion Cancelada";
 
 inline constexpr const char* kPreviousJobRunning =
     "The previous report is still running. Try again when it has finished.";

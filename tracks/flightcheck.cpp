@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "course/geodesy.h"
+#include "tracks/gpserrors.h"
 #include "tracks/trackline.h"
 
 namespace tracks {
@@ -194,6 +195,19 @@ private:
     double best_ = 0;
 };
 
+// What was left out of a track, for people to read ("" when nothing).
+std::string LeftOutNote(const Track& track, size_t gpsErrors) {
+    std::string note;
+    if (gpsErrors > 0) {
+        note = std::to_string(gpsErrors) +
+               (gpsErrors == 1 ? " fix left out as a GPS error" : " fixes left out as GPS errors");
+    }
+    if (track.lastFixCutOff) {
+        note += (note.empty() ? "" : "; ") + std::string("the file ends inside a fix, left out");
+    }
+    return note;
+}
+
 }  // namespace
 
 FlightChecker::FlightChecker(const course::Course& course, std::chrono::year_month_day taskDate,
@@ -212,12 +226,21 @@ FlightChecker::FlightChecker(const course::Course& course, const course::Route& 
       toEndOfSection_(section_),
       lineTolerance_(LineTolerance(course)) {}
 
-FlightResult FlightChecker::Check(const Track& track, const std::string& trackName) const {
+FlightResult FlightChecker::Check(const Track& original, const std::string& trackName) const {
     FlightResult result;
-    if (track.fixes.empty()) {
+    if (original.fixes.empty()) {
         result.problem = "no fix in the track";
         return result;
     }
+    // The track without its GPS errors; copied only when it has any.
+    const std::vector<size_t> errors = GpsErrors(original);
+    std::optional<Track> cleaned;
+    if (!errors.empty()) {
+        cleaned = original;
+        for (size_t i : errors) cleaned->fixes[i].valid = false;
+    }
+    const Track& track = cleaned ? *cleaned : original;
+    result.note = LeftOutNote(track, errors.size());
     const double shift = LocalShift(course_, taskDate_, track, trackName);
     result.line = ThinnedLine(track, lineTolerance_);
     for (auto fix = track.fixes.rbegin(); fix != track.fixes.rend(); ++fix) {
@@ -276,10 +299,7 @@ FlightResult FlightChecker::Check(const Track& track, const std::string& trackNa
         const double crossed = result.startCrossing->time;
         result.startTime = crossed;
         if (course_.type == course::SpeedSectionType::Race && !course_.startGates.empty()) {
-            // The last gate at or before the crossing.
-            const auto gate =
-                std::upper_bound(course_.startGates.begin(), course_.startGates.end(), crossed);
-            result.startTime = *std::prev(gate);
+            result.startTime = StartGate(course_.startGates, crossed);
         }
         if (end >= 0) result.endOfSpeedSection = scan.Made(end);
         if (leads) result.leading = leading.Summary();
@@ -297,6 +317,11 @@ FlightResult FlightChecker::Check(const Track& track, const std::string& trackNa
     if (!scan.Started()) flown = std::min(flown, route_.totals[start]);
     result.distance = flown / kMetresPerKm;
     return result;
+}
+
+double StartGate(const std::vector<course::LocalSeconds>& gates, double crossed) {
+    const auto after = std::upper_bound(gates.begin(), gates.end(), crossed);
+    return after == gates.begin() ? gates.front() : *std::prev(after);
 }
 
 FlightResult CheckFlight(const course::Course& course, const course::Route& route,

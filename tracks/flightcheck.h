@@ -33,7 +33,9 @@
 // - Status: DNF for a track that never went 250 m from its first fix, else
 //   GOAL or LO.
 //
-// Fixes without a 3D position ("V") are left out of every check. IGC times
+// Fixes without a 3D position ("V") are left out of every check, and so
+// are fixes no glider can have flown to (gpserrors.h), counted in the
+// result's note. IGC times
 // are UTC, task times local: the competition's UTC offset and the dates of
 // the track and the task relate them.
 //
@@ -88,6 +90,9 @@ struct FlightResult {
     std::optional<LeadingSummary> leading;
     // What kept the check from using the track, for people to read.
     std::string problem;
+    // What was left out of a track that counts, for people to read ("2
+    // fixes left out as GPS errors"); "" when nothing was.
+    std::string note;
 };
 
 // Checks flights against the course of one task flown on `taskDate`
@@ -128,6 +133,11 @@ private:
     // How far a flight's line may stray from its fixes (trackline.h).
     double lineTolerance_;
 };
+
+// The gate a race's start counts from: the last gate at or before the
+// crossing (a crossing on a gate's second starts at that gate).
+// REQUIRES: gates ascending and not empty; crossed at or after the first.
+double StartGate(const std::vector<course::LocalSeconds>& gates, double crossed);
 
 // One flight with a checker of its own: for a single track.
 FlightResult CheckFlight(const course::Course& course, const course::Route& route,

@@ -1,20 +1,27 @@
 #include "tracks/igc.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "base/inputfile.h"
 
 namespace tracks {
 namespace {
 
 constexpr size_t kMaxLineLength = 4096;
+// The header scan reads no further than this many lines before the first
+// fix.
+constexpr int kMaxHeaderLines = 1000;
 constexpr size_t kFixLength = 35;  // a B record without extensions
 constexpr int32_t kSecondsPerDay = 86'400;
 // A time of day that falls back by this much or more is the next day's.
@@ -102,13 +109,17 @@ public:
         ++lineNumber_;
         if (ended_) return;
         if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // CR LF, and the CR CR LF of a file whose line ends were converted
+        // twice.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) return;
         // Files from DOS-era tools may end in a Ctrl-Z.
         if (line.front() == kDosEndOfFile) {
             ended_ = true;
             return;
         }
+        // A cut-off fix is only the file's end when nothing follows it.
+        if (cutOffLine_ > 0) FailCutOff();
         if (HasControl(line)) {
             const auto c =
                 static_cast<unsigned char>(*std::find_if(line.begin(), line.end(), [](char c) {
@@ -149,19 +160,31 @@ public:
     void ExpectBytes(uintmax_t bytes) { bytes_ = static_cast<size_t>(bytes); }
 
     Track Finish() {
+        if (cutOffLine_ > 0 && track_.fixes.empty()) FailCutOff();
         if (track_.fixes.empty()) throw TrackError(name_ + ": no fix (B record) in the file");
+        track_.lastFixCutOff = cutOffLine_ > 0;
         return std::move(track_);
     }
 
 private:
+    [[noreturn]] void FailCutOff() const {
+        throw TrackError(name_ + ", line " + std::to_string(cutOffLine_) + ": truncated fix (" +
+                         std::to_string(cutOffLength_) + " characters, " +
+                         std::to_string(fixLength_) + " expected)");
+    }
+
     [[noreturn]] void Fail(const std::string& what) const {
         throw TrackError(name_ + ", line " + std::to_string(lineNumber_) + ": " + what);
     }
 
     void ReadFix(std::string_view line) {
         if (line.size() < fixLength_) {
-            Fail("truncated fix (" + std::to_string(line.size()) + " characters, " +
-                 std::to_string(fixLength_) + " expected)");
+            // A file cut off inside its last fix (a download or copy that
+            // stopped) keeps the fixes before it; anywhere else the file is
+            // damaged.
+            cutOffLine_ = lineNumber_;
+            cutOffLength_ = line.size();
+            return;
         }
         const int32_t hours = Digits(line, 1, 2), minutes = Digits(line, 3, 2),
                       seconds = Digits(line, 5, 2);
@@ -294,6 +317,8 @@ private:
 
     std::string name_;
     long lineNumber_ = 0;
+    long cutOffLine_ = 0;  // the line of a truncated fix; 0: none
+    size_t cutOffLength_ = 0;
     bool ended_ = false;
     size_t bytes_ = 0;  // the file's size; 0 when unknown
     size_t fixLength_ = kFixLength;
@@ -304,14 +329,18 @@ private:
 
 // Reads the text a buffer at a time and hands the parser each line where
 // it lies; only a line cut by the buffer's end is moved, to its start.
-Track ReadLines(std::istream& in, IgcParser& parser, const std::string& name) {
+// `read(into, room)` puts up to room bytes at into and returns how many;
+// 0 at the end.
+template <class Read>
+Track ReadLines(Read read, IgcParser& parser) {
     // One buffer per thread, kept from file to file.
     thread_local std::vector<char> buffer(kBufferSize);
     size_t kept = 0;
-    while (in) {
-        in.read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
+    for (;;) {
+        const size_t got = read(buffer.data() + kept, buffer.size() - kept);
+        if (got == 0) break;
         const char* next = buffer.data();
-        const char* const end = next + kept + in.gcount();
+        const char* const end = next + kept + got;
         while (const auto* newline =
                    static_cast<const char*>(std::memchr(next, '\n', end - next))) {
             if (static_cast<size_t>(newline - next) > kMaxLineLength) parser.FailLongLine();
@@ -322,45 +351,93 @@ Track ReadLines(std::istream& in, IgcParser& parser, const std::string& name) {
         if (kept > kMaxLineLength) parser.FailLongLine();
         std::memmove(buffer.data(), next, kept);
     }
-    if (in.bad()) throw TrackError(name + ": cannot be read");
     if (kept > 0) parser.Line(std::string_view(buffer.data(), kept));
     return parser.Finish();
 }
+
+// The file at path opened for reading: a regular file, never waited on.
+class TrackFile {
+public:
+    explicit TrackFile(const std::string& path) {
+        std::string problem;
+        fd_ = OpenRegularFile(path, problem);
+        if (fd_ < 0) throw TrackError(path + ": " + problem);
+    }
+    ~TrackFile() { ::close(fd_); }
+    TrackFile(const TrackFile&) = delete;
+    TrackFile& operator=(const TrackFile&) = delete;
+
+    // Up to room bytes; 0 at the end. Throws TrackError naming the file.
+    size_t Read(char* into, size_t room, const std::string& name) const {
+        for (;;) {
+            const ssize_t got = ::read(fd_, into, room);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR)
+                throw TrackError(name + ": cannot be read (" + std::strerror(errno) + ")");
+        }
+    }
+    // The file's size; 0 when unknown.
+    uintmax_t Size() const {
+        struct stat status {};
+        return ::fstat(fd_, &status) == 0 ? static_cast<uintmax_t>(status.st_size) : 0;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
 Track ReadIgc(std::istream& in, const std::string& name) {
     IgcParser parser(name);
-    return ReadLines(in, parser, name);
+    return ReadLines(
+        [&](char* into, size_t room) {
+            in.read(into, static_cast<std::streamsize>(room));
+            if (in.bad()) throw TrackError(name + ": cannot be read");
+            return static_cast<size_t>(in.gcount());
+        },
+        parser);
 }
 
 Track ReadIgcFile(const std::filesystem::path& path, Track spare) {
     const std::string name = path.string();
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw TrackError(name + ": is a folder, not a file");
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw TrackError(name + ": cannot be opened (" + std::strerror(errno) + ")");
+    const TrackFile file(name);
     IgcParser parser(name, std::move(spare));
     // Room for as many fixes as the file can hold, taken once.
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error) parser.ExpectBytes(size);
-    return ReadLines(in, parser, name);
+    parser.ExpectBytes(file.Size());
+    return ReadLines([&](char* into, size_t room) { return file.Read(into, room, name); }, parser);
 }
 
 std::string ReadIgcPilot(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    // A header longer than this is no IGC header.
-    for (int lines = 0; lines < 1000 && std::getline(in, line) && line.size() <= kMaxLineLength;
-         ++lines) {
-        if (line.starts_with("B")) break;
-        if (line.size() >= 5 && line[0] == 'H' && line.compare(2, 3, "PLT") == 0) {
-            std::string_view value(line);
-            if (value.ends_with('\r')) value.remove_suffix(1);
-            return HeaderValue(value);
+    // The header comes before the first fix; the scan stops there, at the
+    // IGC reader's own line length, or after kMaxHeaderLines lines.
+    try {
+        const std::string name = path.string();
+        const TrackFile file(name);
+        std::string text;
+        char chunk[4096];
+        for (int lines = 0; lines < kMaxHeaderLines;) {
+            const size_t newline = text.find('\n');
+            if (newline == std::string::npos) {
+                if (text.size() > kMaxLineLength) return "";
+                const size_t got = file.Read(chunk, sizeof chunk, name);
+                if (got == 0 && text.empty()) return "";
+                if (got == 0) text += '\n';
+                text.append(chunk, got);
+                continue;
+            }
+            if (newline > kMaxLineLength) return "";
+            std::string_view line(text.data(), newline);
+            while (line.ends_with('\r')) line.remove_suffix(1);
+            if (line.starts_with("B")) return "";
+            if (line.size() >= 5 && line[0] == 'H' && line.substr(2, 3) == "PLT") {
+                return HeaderValue(line);
+            }
+            text.erase(0, newline + 1);
+            ++lines;
         }
+    } catch (const TrackError&) {
+        // Unreadable: the file is read again, and reported, when checked.
     }
     return "";
 }

@@ -25,6 +25,9 @@ constexpr const char* kLatinFolds[] = {
 };
 constexpr char32_t kFirstFolded = 0xC0;
 constexpr char32_t kLastFolded = 0x17F;
+// The combining diacritical marks: the accents of a decomposed letter.
+constexpr char32_t kFirstCombining = 0x300;
+constexpr char32_t kLastCombining = 0x36F;
 
 // The next code point of `text` from `at`: UTF-8, or one Latin-1 byte where
 // the bytes are no UTF-8.
@@ -144,6 +147,8 @@ std::string FoldName(std::string_view name) {
             letters += static_cast<char>(cp - 'A' + 'a');
         } else if (cp >= kFirstFolded && cp <= kLastFolded && *kLatinFolds[cp - kFirstFolded]) {
             letters += kLatinFolds[cp - kFirstFolded];
+        } else if (cp >= kFirstCombining && cp <= kLastCombining) {
+            // An accent on the letter before it: taken off, as above.
         } else {
             letters += ' ';
         }
@@ -224,17 +229,22 @@ std::vector<TrackMatch> MatchTracks(
         }
     }
 
-    // A pilot with two files keeps neither.
+    // A pilot with two files keeps neither, unless the organiser gave him
+    // one of them.
     std::map<int, std::vector<size_t>> filesOf;
     for (size_t i = 0; i < matches.size(); ++i) {
         if (matches[i].pilot >= 0) filesOf[matches[i].pilot].push_back(i);
     }
     for (const auto& [pilot, indices] : filesOf) {
         if (indices.size() < 2) continue;
+        const auto given_count = std::count_if(indices.begin(), indices.end(), [&](size_t i) {
+            return matches[i].by == MatchedBy::Given;
+        });
         for (size_t i : indices) {
+            if (given_count == 1 && matches[i].by == MatchedBy::Given) continue;
             matches[i].candidates = {pilot};
             matches[i].pilot = -1;
-            matches[i].by = MatchedBy::SamePilot;
+            matches[i].by = given_count == 1 ? MatchedBy::OtherGiven : MatchedBy::SamePilot;
         }
     }
     return matches;

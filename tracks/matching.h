@@ -9,9 +9,11 @@
 // its own). Where the numbers fit several pilots, the header's name picks
 // the one of them it names; where the name fits several (two pilots of one
 // name), the number picks. Without a number that fits, the header's pilot
-// name decides, accents, case and the order of the words aside. A file that
-// fits no pilot, or more than one, fits none; two files that fit the same
-// pilot are both marked so, and neither counts.
+// name decides, accents (composed or not), case and the order of the words
+// aside. A file that fits no pilot, or more than one, fits none; two files
+// that fit the same pilot are both marked so, and neither counts, unless the
+// organiser gave the pilot one of them: that one counts and the others are
+// left out.
 #pragma once
 
 #include <functional>
@@ -23,7 +25,9 @@ namespace tracks {
 
 // A name as matching compares it: its words (letters and digits, accents
 // taken off, in lower case) in alphabetical order, joined by one blank.
-// Bytes that are no UTF-8 are read as Latin-1.
+// Combining accents (a name typed decomposed, "e" then U+0301) are taken off
+// as well, so both forms of a name fold alike. Bytes that are no UTF-8 are
+// read as Latin-1.
 std::string FoldName(std::string_view name);
 
 struct PilotIdentity {
@@ -33,13 +37,14 @@ struct PilotIdentity {
 };
 
 enum class MatchedBy {
-    Given,     // the organiser said so
-    Number,    // the pilot's number in the file name
-    CivlId,    // the pilot's CIVL ID in the file name
-    Name,      // the pilot's name in the file's header
-    Nothing,   // no pilot fits
-    Several,   // more than one pilot fits
-    SamePilot  // another file fits the same pilot
+    Given,      // the organiser said so
+    Number,     // the pilot's number in the file name
+    CivlId,     // the pilot's CIVL ID in the file name
+    Name,       // the pilot's name in the file's header
+    Nothing,    // no pilot fits
+    Several,    // more than one pilot fits
+    SamePilot,  // another file fits the same pilot
+    OtherGiven  // fits a pilot the organiser gave another file
 };
 
 struct TrackMatch {

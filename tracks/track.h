@@ -41,6 +41,9 @@ struct Track {
     // UTC date of the first fix, when the file says it.
     std::optional<std::chrono::year_month_day> date;
     std::vector<Fix> fixes;  // in time order, no two at the same second
+    // The file ended inside a fix (a download or copy cut short), which
+    // was left out.
+    bool lastFixCutOff = false;
 };
 
 // A tracklog that cannot be read. what() names the file and, where there is

@@ -239,6 +239,48 @@ TEST_P(OutputTarget, IsJudgedTheSameWhenTheCompetitionIsOpenedThroughALink) {
 INSTANTIATE_TEST_SUITE_P(Targets, OutputTarget, ::testing::ValuesIn(kTargetCases),
                          testing_support::CaseName());
 
+// A folder named like a file SQLite keeps beside the competition stops it
+// from opening.
+struct TFolderCase {
+    const char* name;
+    const char* folder;   // below the test's folder
+    const char* problem;  // "": may be made
+};
+
+void PrintTo(const TFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputFolder : public ::testing::TestWithParam<TFolderCase> {};
+
+TEST_P(OutputFolder, IsRefusedWhereItWouldTakeANameOfTheCompetitionsFiles) {
+    testing_support::TempDir dir;
+    WriteFile(dir.File("c.mdb"), "SQLite format 3");
+    fs::create_directory(dir.Path() / "sub");
+    fs::create_symlink(dir.Path() / "c.mdb", dir.Path() / "sub/race.mdb");
+    for (const std::string& competition : {dir.File("c.mdb"), dir.File("sub/race.mdb")}) {
+        const std::string problem = OutputFolderProblem(dir.File(GetParam().folder), competition);
+        if (std::string(GetParam().problem).empty()) {
+            EXPECT_EQ(problem, "") << competition;
+        } else {
+            EXPECT_NE(problem.find(GetParam().problem), std::string::npos)
+                << competition << ": " << problem;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OutputFolder,
+    ::testing::Values(TFolderCase{"ItsWriteAheadLog", "c.mdb-wal", "take the name c.mdb-wal"},
+                      TFolderCase{"ItsSharedMemory", "c.mdb-shm", "take the name c.mdb-shm"},
+                      TFolderCase{"ItsJournal", "c.mdb-journal", "take the name c.mdb-journal"},
+                      TFolderCase{"WithATrailingDot", "c.mdb-wal/.", "take the name c.mdb-wal"},
+                      TFolderCase{"AFolderBelowIt", "c.mdb-wal/site", "take the name c.mdb-wal"},
+                      TFolderCase{"ThroughAnotherPath", "sub/../c.mdb-shm",
+                                  "take the name c.mdb-shm"},
+                      TFolderCase{"AnotherName", "c.mdb-walk", ""},
+                      TFolderCase{"AnotherFilesLog", "d.mdb-wal", ""},
+                      TFolderCase{"ASite", "site", ""}),
+    testing_support::CaseName());
+
 TEST(SameOutput, TwoNamesOfOneFileCollide) {
     testing_support::TempDir dir;
     WriteFile(dir.File("page.htm"), "page");

@@ -225,6 +225,8 @@ TEST(TaskFileTest, HostileTaskFilesAreRefusedNamingTheField) {
          "task.xctsk: field turnpoints[2].radius is missing"},
         {"text for a number", with("\"lon\": 12.55", "\"lon\": \"12.55\""),
          "task.xctsk: field turnpoints[2].waypoint.lon must be a number"},
+        {"number beyond a double", with("\"lon\": 12.55", "\"lon\": 1e309"),
+         "task.xctsk: not a task file (JSON)"},
         {"start after deadline", with("\"16:00:00Z\"", "\"10:00:00Z\""),
          "task.xctsk: the start (10:30:00) is not before the deadline (10:00:00)"},
         {"bad time", with("\"10:45:00Z\"", "\"10:75\""),

@@ -30,6 +30,17 @@ TEST(WaypointFileTest, ReadsCupNamesCoordinatesAndElevations) {
     EXPECT_NEAR(w[2].position.lon, -(43 + 12.6 / 60), 1e-12);
 }
 
+// Old Mac programs end lines with a lone CR.
+TEST(WaypointFileTest, ReadsCupLinesEndedByCarriageReturns) {
+    std::string lone_cr;
+    for (const char* c = kCup; *c; ++c) {
+        if (*c != '\n') lone_cr += *c;  // every line ends in CR LF: the CR stays
+    }
+    std::vector<Turnpoint> w = ReadWaypoints(lone_cr, "meduno.cup");
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[2].name, "RIO");
+}
+
 TEST(WaypointFileTest, ReadsGpxWaypoints) {
     const char* gpx =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -93,6 +104,27 @@ TEST(WaypointFileTest, HostileWaypointFilesAreRefusedNamingTheLine) {
          "w, line 4: the name A is already used on line 3"},
         {"gpx in Latin-1", gpx_head + "<wpt lat=\"1\" lon=\"8\"><name>Caf\xe9</name></wpt></gpx>",
          "w, line 3: not a GPX file: "},
+        // A file without a waypoint is no waypoint file.
+        {"header only", header, "w: no waypoint in the file, only its header"},
+        {"header and tasks only", header + "-----Related Tasks-----\n\"T\",\"A\"\n",
+         "w: no waypoint in the file, only its header"},
+        {"html named gpx", "<!DOCTYPE html>\n<html><body><p>Not found</p></body></html>\n",
+         "w, line 2: not a GPX file: it starts with <html>, not <gpx>"},
+        {"gpx with a route only",
+         gpx_head + "<rte><rtept lat=\"1\" lon=\"8\"><name>A</name></rtept></rte></gpx>",
+         "w: no waypoint (<wpt>) in the file; its route and track points are no waypoints"},
+        {"empty gpx", gpx_head + "</gpx>", "w: no waypoint (<wpt>) in the file"},
+        // Numbers are plain decimals.
+        {"exponent minutes", header + "A,A,IT,451e1N,01247.406E,0m,1\n",
+         "w, line 2: latitude \"451e1N\" has minutes out of 0..60"},
+        {"hexadecimal elevation", header + "A,A,IT,4613.086N,01247.406E,0x1A,1\n",
+         "w, line 2: elevation \"0x1A\" is not a height in m or ft"},
+        {"hexadecimal gpx latitude",
+         gpx_head + "<wpt lat=\"0x2D\" lon=\"8\"><name>A</name></wpt></gpx>",
+         "w, line 3: the lat \"0x2D\" is not a number"},
+        {"infinite gpx elevation",
+         gpx_head + "<wpt lat=\"1\" lon=\"8\"><ele>inf</ele><name>A</name></wpt></gpx>",
+         "w, line 3: the elevation \"inf\" is not a height in m"},
     };
     for (const Case& k : cases) {
         try {

@@ -166,6 +166,21 @@ TEST_F(TrackResultsTest, WritesEachFlightIntoItsResultRow) {
     EXPECT_EQ(Sql(file_, "SELECT tasNeedsComputing FROM tblTask"), "1");
 }
 
+// Landed between the end of the speed section and goal: he arrived, and
+// his time and speed count.
+TEST_F(TrackResultsTest, ALandedPilotWhoReachedTheEndOfSpeedSectionArrived) {
+    const TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    std::vector<TTrackResult> flights = ThreeFlights();
+    TTrackResult& landed = flights[1];
+    landed.flight.endOfSpeedSection = tracks::Crossing{12 * 3600 + 900 + 3600, kTakeoff};
+    WriteTrackResults(*db_, task, course::OptimisedRoute(task.task.course), flights);
+    EXPECT_EQ(Sql(file_,
+                  "SELECT resStatus || ' ' || resReachedES || ' ' || round(resTime * 24, 6) "
+                  "FROM tblResult WHERE pilPk = 3"),
+              "LO 1 1.0");
+    EXPECT_GT(std::stod(Sql(file_, "SELECT resSpeed FROM tblResult WHERE pilPk = 3")), 0);
+}
+
 TEST_F(TrackResultsTest, PilotsWithoutATrackKeepTheirRows) {
     Sql(file_, "UPDATE tblResult SET resStatus = 'ABS', resDistance = 3 WHERE pilPk = 2");
     const std::string before = Sql(file_,
@@ -191,6 +206,78 @@ TEST_F(TrackResultsTest, AFailedWriteLeavesTheFileAsItWas) {
     db_.reset();
     EXPECT_TRUE(ReadFile(file_) == before);
 }
+
+// What another program may change while the tracklogs are checked: the
+// results were checked against the file as it was, so none is written.
+struct ChangeCase {
+    const char* name;
+    const char* sql;
+    const char* message;  // "": the results are written
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class TrackResultsChangeTest : public TrackResultsTest,
+                               public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(TrackResultsChangeTest, AChangeMadeWhileCheckingRefusesTheWrite) {
+    const TTrackTask task = ReadTrackTask(*db_, task_, file_);
+    Sql(file_, GetParam().sql);
+    const std::string before = ReadFile(file_);
+    const std::string expected = GetParam().message;
+    try {
+        WriteTrackResults(*db_, task, course::Route{}, ThreeFlights());
+        EXPECT_EQ(expected, "") << "written";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.Message().Text()),
+                  expected +
+                      " in the competition file while the tracklogs were checked: "
+                      "nothing was written; check them again");
+    }
+    if (expected.empty()) {
+        EXPECT_EQ(Sql(file_, "SELECT resStatus FROM tblResult WHERE pilPk = 1"), "GOAL");
+    } else {
+        db_.reset();
+        EXPECT_TRUE(ReadFile(file_) == before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TrackResultsChangeTest,
+    testing::Values(
+        ChangeCase{"Radius", "UPDATE tblTaskTurnpoint SET ttpRadius = 3000 WHERE ttpNr = 3",
+                   "The course of task 1 was changed"},
+        ChangeCase{"TurnpointMoved",
+                   "UPDATE tblTurnpoint SET trnLatitude = trnLatitude - 0.1 WHERE trnID = 'TP1'",
+                   "The course of task 1 was changed"},
+        ChangeCase{"TurnpointLeftOut",
+                   "DELETE FROM tblTaskTurnpoint WHERE ttpNr = 3; UPDATE tblTaskTurnpoint SET "
+                   "ttpNr = 3 WHERE ttpNr = 4",
+                   "The course of task 1 was changed"},
+        ChangeCase{"Gate", "UPDATE tblTask SET tasStartGates = '12:30:00'",
+                   "The course of task 1 was changed"},
+        ChangeCase{"UtcOffset", "UPDATE tblCompetition SET comUTCOffset = 60",
+                   "The course of task 1 was changed"},
+        ChangeCase{"Date", "UPDATE tblTask SET tasDate = tasDate + 1",
+                   "The date of task 1 was changed"},
+        ChangeCase{"Tolerance", "UPDATE tblCompetition SET comCylinderTolerance = 1",
+                   "The cylinder tolerance was changed"},
+        ChangeCase{"PilotRemoved", "DELETE FROM tblPilot WHERE pilPk = 3",
+                   "Pilot 7 (Cy Ode) was removed"},
+        ChangeCase{"PilotRenumbered", "UPDATE tblPilot SET pilNumber = 70 WHERE pilPk = 1",
+                   "Pilot 12 (Ana Pérez) was changed"},
+        ChangeCase{"PilotAdded",
+                   "INSERT INTO tblPilot (pilPk, pilFirstName, pilLastName, pilNumber) VALUES "
+                   "(9, 'Di', 'Ode', 8)",
+                   "Pilot 8 (Di Ode) was added"},
+        ChangeCase{"TaskRemoved", "DELETE FROM tblTask",
+                   "Task 1 could no longer be read (The competition file has no task 1)"},
+        // What no check reads may change.
+        ChangeCase{"TurnpointRenamed", "UPDATE tblTurnpoint SET trnName = 'The long name'", ""},
+        ChangeCase{"Altitude", "UPDATE tblTurnpoint SET trnAltitude = 2500", ""},
+        ChangeCase{"ResultComment", "UPDATE tblResult SET resComment = 'protest'", ""},
+        ChangeCase{"TaskName", "UPDATE tblTask SET tasName = 'Day one'", ""}),
+    testing_support::CaseName());
 
 TEST_F(TrackResultsTest, AFileWithoutLeadingCoefficientsTakesTheRest) {
     const TTrackTask task = ReadTrackTask(*db_, task_, file_);
@@ -274,7 +361,9 @@ class TrackLineTextTest : public testing::TestWithParam<LineTextCase> {};
 TEST_P(TrackLineTextTest, ReadsOnlyWhatIsALine) {
     std::optional<std::vector<LatLon>> line = ParseTrackLineText(GetParam().text);
     ASSERT_EQ(line.has_value(), GetParam().reads);
-    if (line) EXPECT_EQ(line->size(), GetParam().points);
+    if (line) {
+        EXPECT_EQ(line->size(), GetParam().points);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

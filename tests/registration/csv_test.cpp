@@ -48,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
                   ';',
                   {{"a", "b"}, {"1,5", "2"}},
                   {1, 2}},
+        // A semicolon in a header of commas is text: the separator is the
+        // one the header uses most.
+        TReadCase{"CommasOutnumberASemicolon",
+                  "a,b;c,d\n1,2;3,4\n",
+                  ',',
+                  {{"a", "b;c", "d"}, {"1", "2;3", "4"}},
+                  {1, 2}},
         TReadCase{"SeparatorInsideQuotesDoesNotCount", "\"a;b;c\",d\n", ',', {{"a;b;c", "d"}}, {1}},
         TReadCase{"SeparatorNamedOnTheFirstLine", "sep=;\r\na,b;c\r\n", ';', {{"a,b", "c"}}, {2}},
         TReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFNr,Name\n", ',', {{"Nr", "Name"}}, {1}},

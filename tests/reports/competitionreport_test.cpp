@@ -100,6 +100,20 @@ TEST_F(StandingsTest, WhenEveryTaskIsScoredAZeroScoreShowsTheStatus) {
     EXPECT_EQ(rows[3][7], "<td class=\"Contenido\">ABS</td>");
 }
 
+// Names come from outside and the pages get published: every text from the
+// file is escaped.
+TEST_F(StandingsTest, NamesFromTheFileAreEscaped) {
+    Sql(kStandings);
+    Sql("UPDATE tblPilot SET pilLastName = '<One & \"Co\">', pilIDGlobal = '<A1>' WHERE pilPk "
+        "= 1; UPDATE tblNation SET natName = 'France & <Alps>'");
+    std::vector<std::vector<std::string>> rows = Standings(UnscoredThird());
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_GE(rows[0].size(), 5u);
+    EXPECT_EQ(rows[0][1], "<td class=\"Contenido\">Ana &lt;One &amp; &quot;Co&quot;&gt;</td>");
+    EXPECT_EQ(rows[0][2], "<td class=\"Contenido\">&lt;A1&gt;</td>");
+    EXPECT_EQ(rows[0][4], "<td class=\"Contenido\">France &amp; &lt;Alps&gt;</td>");
+}
+
 TEST_F(StandingsTest, APilotWithoutARowForATaskGetsAnEmptyCellInItsColumn) {
     Sql(kStandings);
     Sql("DELETE FROM tblResult WHERE pilPk = 2 AND tasPk = 2");

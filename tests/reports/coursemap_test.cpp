@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
+
 namespace {
 
 using course::Course;
@@ -74,7 +76,7 @@ struct Bearing {
 };
 
 void PrintTo(const Bearing& b, std::ostream* os) {
-    *os << b.metres << " m at " << b.azimuth << " degrees";
+    testing_support::PrintFields(os, b.azimuth, b.metres);
 }
 
 class ProjectionBearingTest : public testing::TestWithParam<Bearing> {};
@@ -240,7 +242,7 @@ struct ScaleCase {
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* os) {
-    *os << c.units_per_metre << " units a metre: " << c.metres << " m";
+    testing_support::PrintFields(os, c.units_per_metre, c.metres);
 }
 
 class ScaleBarTest : public testing::TestWithParam<ScaleCase> {};

@@ -158,3 +158,22 @@ TEST(DemoTracks, CheckOutToTheFlightsTheDemoMeant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tracklogs never go into a folder named like a file SQLite keeps beside
+// the competition: the competition would not open any more.
+TEST(DemoTracks, AFolderNamedLikeTheCompetitionsLogIsRefused) {
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv home("VENTALO_HOME", VENTALO_BUILD_DIR);
+    const std::string file = dir.File("demo.mdb");
+    auto run = testing_support::RunCommand(VENTALO_BUILD_DIR "/ventalo demo '" + file +
+                                               "' --pilots 3 --tasks 1 --tracks '" + file + "-wal'",
+                                           dir.File("e"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("demo.mdb-wal, where SQLite keeps"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(file + "-wal"));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // ventalo fsdb import and export, run as the built tool: the road from the
 // official program's file to a published site, and what is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -76,6 +77,7 @@ TEST_F(FsdbCommandTest, RefusedInputAndTargetsLeaveEveryFileAsItWas) {
     bad.replace(bad.find("radius=\"22000\""), 14, "radius=\"-1\"");
     WriteFile(dir_.File("bad.fsdb"), bad);
     WriteFile(dir_.File("cut.fsdb"), ReadFile(kSpring).substr(0, 5000));
+    ASSERT_EQ(mkfifo(dir_.File("fifo.fsdb").c_str(), 0600), 0);
     struct Case {
         std::string args;
         std::string message;
@@ -87,6 +89,10 @@ TEST_F(FsdbCommandTest, RefusedInputAndTargetsLeaveEveryFileAsItWas) {
              ", line 11: <FsTurnpoint> attribute radius \"-1\" is not a radius"},
         {"fsdb import " + file_ + " " + dir_.File("cut.fsdb") + " --force",
          "not a well-formed .fsdb file"},
+        // A FIFO would wait for a writer, /dev/zero never ends.
+        {"fsdb import " + file_ + " " + dir_.File("fifo.fsdb") + " --force",
+         "is not a regular file (a FIFO)"},
+        {"fsdb import " + file_ + " /dev/zero --force", "is not a regular file"},
         {"fsdb import " + file_ + " " + file_ + " --force",
          "is the .fsdb file " + file_ + " itself"},
         {"fsdb export " + file_ + " " + file_, "is the competition file"},

@@ -521,7 +521,9 @@ TEST_P(InterruptedRunTest, LeavesTheSiteAndTheFile) {
     ASSERT_TRUE(WIFEXITED(status)) << err_text;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(err_text.find("Cancelling..."), std::string::npos) << err_text;
-    EXPECT_NE(err_text.find("ventalo publish: Operacion Cancelada"), std::string::npos) << err_text;
+    EXPECT_NE(err_text.find("ventalo publish: cancelled: nothing was published or stored"),
+              std::string::npos)
+        << err_text;
     ExpectSiteAsBefore();
     EXPECT_TRUE(ReadFile(path_) == file_before) << "the competition file changed";
 }
@@ -541,6 +543,9 @@ TEST_F(UnfinishedRunTest, AFullDiskLeavesTheSiteAndTheFile) {
                        " " + site_ + "\"");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("ventalo publish: "), std::string::npos) << run.err;
+    // In the tool's English, not the desktop's Spanish.
+    EXPECT_NE(run.err.find("could not write"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("No se pudo"), std::string::npos) << run.err;
     ExpectSiteAsBefore();
     EXPECT_TRUE(ReadFile(path_) == file_before) << "the competition file changed";
 }
@@ -679,6 +684,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FolderHoldingTheCompetition", "holds the file", "FILE SITE --force", 1,
                     "holds the competition file"},
         RefusalCase{"TheCompetitionItself", "", "FILE FILE", 1, "exists and is not a folder"},
+        // A folder named like the files SQLite keeps beside the competition
+        // would stop it from opening.
+        RefusalCase{"ItsWriteAheadLog", "", "FILE FILE-wal", 1, "-wal, where SQLite keeps"},
+        RefusalCase{"ItsJournal", "", "FILE FILE-journal/", 1, "-journal, where SQLite keeps"},
+        RefusalCase{"ItsSharedMemory", "", "FILE FILE-shm --force", 1, "-shm, where SQLite keeps"},
         RefusalCase{"FolderOfTheCompetition", "", "FILE SITE/..", 1, "holds the competition file"},
         RefusalCase{"SymbolicLink", "link", "FILE SITE", 1, "is a symbolic link"},
         RefusalCase{"PlainFile", "file", "FILE SITE --force", 1, "exists and is not a folder"},

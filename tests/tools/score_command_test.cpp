@@ -159,4 +159,23 @@ TEST_F(ScoreCommandTest, FailuresGoToStderrWithExitCodeOne) {
     EXPECT_NE(empty.err.find("the competition file name is empty"), std::string::npos) << empty.err;
 }
 
+// A computation that fails (a distance no flight makes) is said in
+// English, without the desktop's step number: nothing is written.
+TEST_F(ScoreCommandTest, AFailedComputationIsSaidInEnglish) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE tblResult SET resDistance = 1e9 WHERE resPk = 2", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = testing_support::ReadFile(path);
+    Outcome o = Score(path + " 1");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("ventalo score: The task was not scored: its computation failed"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("Error dins"), std::string::npos) << o.err;
+    EXPECT_TRUE(testing_support::ReadFile(path) == before);
+}
+
 }  // namespace

@@ -294,11 +294,33 @@ TEST_F(TracksCommandTest, BadArgumentsAndFilesAreRefusedWithNothingWritten) {
     EXPECT_TRUE(ReadFile(file_) == before);
 }
 
-// Ctrl-C while a track is being read: the run stops and writes nothing.
+// The threads of a process (1 for a process that has ended).
+int ThreadsOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return 1;
+}
+
+// Ctrl-C while the tracks are being checked: the run stops and writes
+// nothing. Many pilots' tracks keep the check busy; its worker thread says
+// it has begun.
 TEST_F(TracksCommandTest, InterruptedRunWritesNothing) {
-    Fly("012.igc", "", Plan(Clock(12, 3)));
-    const std::string fifo = dir_.File("slow.igc");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string pilots;
+    for (int n = 100; n < 400; ++n) {
+        pilots += std::string(pilots.empty() ? "" : ", ") + "('P', 'N" + std::to_string(n) + "', " +
+                  std::to_string(n) + ")";
+    }
+    Sql(file_, "INSERT INTO tblPilot (pilFirstName, pilLastName, pilNumber) VALUES " + pilots);
+    Fly("100.igc", "", Plan(Clock(12, 3)));
+    const std::string flight = ReadFile((tracks_ / "100.igc").string());
+    // Each file with bytes of its own, so that none is another's copy.
+    for (int n = 100; n < 400; ++n) {
+        testing_support::WriteFile((tracks_ / (std::to_string(n) + ".igc")).string(),
+                                   flight + "LXXX" + std::to_string(n) + "\r\n");
+    }
     const std::string before = ReadFile(file_);
     const pid_t child = fork();
     if (child == 0) {
@@ -306,21 +328,182 @@ TEST_F(TracksCommandTest, InterruptedRunWritesNothing) {
         dup2(null, 1);
         dup2(null, 2);
         execl(VENTALO_BUILD_DIR "/ventalo", "ventalo", "tracks", file_.c_str(), "1",
-              tracks_.c_str(), "--pilot", ("42=" + fifo).c_str(), nullptr);
+              tracks_.c_str(), nullptr);
         _exit(127);
     }
-    // Opening the pipe waits until the tool reads it: the check has begun.
-    const int pipe = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    kill(child, SIGINT);
-    const std::string text = ReadFile((tracks_ / "012.igc").string());
-    EXPECT_EQ(write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(pipe);
+    // Matching runs on the one thread; the check on more.
     int status = 0;
+    while (ThreadsOf(child) < 2 && waitpid(child, &status, WNOHANG) == 0) usleep(100);
+    kill(child, SIGINT);
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_TRUE(ReadFile(file_) == before);
+}
+
+// A tracklog of fixes every 2 s at 10 m/s through `points`, from `local`
+// seconds of the task day, as an instrument writes it (UTC+2).
+std::string IgcThrough(const std::vector<LatLon>& points, double local) {
+    std::string text = "AXXX001\r\nHFDTEDATE:010724,01\r\n";
+    const auto fix = [&](LatLon at, double t) {
+        const long utc = std::lround(t) - 2 * 3600;
+        const auto angle = [](double degrees, int width, char plus, char minus) {
+            const long milli = std::lround(std::abs(degrees) * 60'000);
+            char out[32];
+            std::snprintf(out, sizeof out, "%0*ld%05ld%c", width, milli / 60'000, milli % 60'000,
+                          degrees < 0 ? minus : plus);
+            return std::string(out);
+        };
+        char line[96];
+        std::snprintf(line, sizeof line, "B%02ld%02ld%02ld%s%sA0150001500\r\n", utc / 3600,
+                      utc / 60 % 60, utc % 60, angle(at.lat, 2, 'N', 'S').c_str(),
+                      angle(at.lon, 3, 'E', 'W').c_str());
+        text += line;
+    };
+    double t = local;
+    fix(points.front(), t);
+    for (size_t i = 1; i < points.size(); ++i) {
+        const course::Geodesic leg = course::Inverse(points[i - 1], points[i]);
+        for (double d = 20; d < leg.distance; d += 20) {
+            fix(course::Destination(points[i - 1], leg.azimuthAtA, d), t += 2);
+        }
+        fix(points[i], t += 2);
+    }
+    return text;
+}
+
+// With the competition's tolerance unset, a cylinder counts within 0.1 % of
+// its radius: a pilot turning 0.5 m outside the 2 km second turnpoint (the
+// file's positions are good to about a metre) makes it, one turning 10 m
+// (0.5 %) outside does not.
+TEST_F(TracksCommandTest, TheDefaultToleranceIsATenthOfAPercent) {
+    ASSERT_EQ(Q("SELECT quote(comCylinderTolerance) FROM tblCompetition"), "NULL");
+    const LatLon tp1 = Race().turnpoints[2].turnpoint.position;
+    const LatLon tp2 = Race().turnpoints[3].turnpoint.position;
+    const double towardsTp1 = course::Inverse(tp2, tp1).azimuthAtA;
+    const auto turning = [&](double metres) {
+        return IgcThrough({kTakeoff, tp1, course::Destination(tp2, towardsTp1, metres), tp1},
+                          Clock(12, 5));
+    };
+    testing_support::WriteFile((tracks_ / "012.igc").string(), turning(2000.5));
+    testing_support::WriteFile((tracks_ / "015.igc").string(), turning(2010));
+    const auto run = Run("tracks " + file_ + " 1 " + tracks_.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Q("SELECT group_concat(resTurnpointsReached) FROM (SELECT resTurnpointsReached FROM "
+                "tblResult WHERE pilPk IN (2, 3) ORDER BY pilPk)"),
+              "3,2");
+}
+
+// A FIFO never holds a run up: as a tracklog given to a pilot, as a path
+// named, or among the files of a folder.
+TEST_F(TracksCommandTest, AFifoIsRefusedOrLeftOutNotWaitedOn) {
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    const std::string fifo = (tracks_ / "042.igc").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string before = ReadFile(file_);
+    const auto given = Run("tracks " + file_ + " 1 --pilot 42=" + fifo);
+    EXPECT_EQ(given.status, 1);
+    EXPECT_NE(
+        given.err.find("--pilot 42=" + fifo + ": the tracklog is not a regular file (a FIFO)"),
+        std::string::npos)
+        << given.err;
+    const auto named = Run("tracks " + file_ + " 1 " + fifo);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find(fifo + " is not a regular file or a folder"), std::string::npos)
+        << named.err;
+    EXPECT_TRUE(ReadFile(file_) == before);
+    // In a folder: the other files are checked.
+    const auto folder = Run("tracks " + file_ + " 1 " + tracks_.string());
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    EXPECT_EQ(Q("SELECT resStatus FROM tblResult WHERE pilPk = 2"), "GOAL");
+}
+
+// The header of a file that fits no pilot by its name is read a line of
+// IGC text at most: a huge file without a line end costs no memory.
+TEST_F(TracksCommandTest, AHugeFileWithoutLineEndsIsReadNoFurtherThanALine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    const fs::path huge = tracks_ / "nobody.igc";
+    std::ofstream(huge) << "AXXX";
+    fs::resize_file(huge, 3ull << 30);  // 3 GB of zero bytes, nothing on disk
+    // Address space for the tool and its threads, far below the file.
+    const auto run = testing_support::RunCommand(
+        "ulimit -v 1000000; timeout -s KILL 120 " VENTALO_BUILD_DIR "/ventalo tracks " + file_ +
+            " 1 " + tracks_.string(),
+        dir_.File("err.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("nobody.igc: fits no pilot"), std::string::npos) << run.out;
+}
+
+// One tracklog is one pilot's flight: given to two pilots, or copied under
+// two pilots' numbers, it counts for neither and nothing is written.
+TEST_F(TracksCommandTest, OneTracklogForTwoPilotsIsRefused) {
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    const std::string one = (tracks_ / "012.igc").string();
+    fs::copy_file(one, dir_.File("015.igc"));
+    const std::string before = ReadFile(file_);
+    const auto given = Run("tracks " + file_ + " 1 --pilot 12=" + one + " --pilot 15=" + one);
+    EXPECT_EQ(given.status, 1);
+    EXPECT_NE(given.err.find("gives the tracklog " + one + " to pilots 12 and 15"),
+              std::string::npos)
+        << given.err;
+    const auto copied = Run("tracks " + file_ + " 1 " + one + " " + dir_.File("015.igc"));
+    EXPECT_EQ(copied.status, 1);
+    EXPECT_NE(
+        copied.err.find("are one tracklog, fitting pilot 15 (Cy Ode) and pilot 12 (Ben Roth)"),
+        std::string::npos)
+        << copied.err;
+    EXPECT_TRUE(ReadFile(file_) == before);
+}
+
+// Two files in a folder fit one pilot: the one given to him counts, the
+// other is listed as left out.
+TEST_F(TracksCommandTest, AGivenFileSettlesTwoFilesOfAFolder) {
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    Fly("ben.igc", "Ben Roth", Plan(Clock(12, 23)));
+    const auto run = Run("tracks " + file_ + " 1 " + tracks_.string() +
+                         " --pilot 12=" + (tracks_ / "ben.igc").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("012.igc: fits pilot 12, who was given another file"), std::string::npos)
+        << run.out;
+    EXPECT_NEAR(Number("SELECT resSSTime FROM tblResult WHERE pilPk = 2"),
+                kDay + Clock(12, 20) / 86'400, 1e-9);
+}
+
+// A name typed with decomposed accents (e and U+0301) is the name typed
+// with composed ones.
+TEST_F(TracksCommandTest, ANameWithDecomposedAccentsFindsItsPilot) {
+    Fly("flight.igc", "PERE\xCC\x81Z Ana", Plan(Clock(12, 3)));
+    const auto run = Run("tracks " + file_ + " 1 " + tracks_.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Q("SELECT resStatus FROM tblResult WHERE pilPk = 1"), "GOAL");
+}
+
+// Names from the competition file and from the files' names never steer
+// the terminal, and a line break in a file name forges no line.
+TEST_F(TracksCommandTest, NamesReachTheTerminalClean) {
+    Sql(file_,
+        "UPDATE tblTask SET tasName = 'Day\x1b]0;owned\x07 1'; UPDATE tblPilot SET "
+        "pilLastName = 'Roth\x1b[2J' WHERE pilPk = 2");
+    Fly("012.igc", "", Plan(Clock(12, 3)));
+    Fly("x\nWrote 99 results into everything.igc", "Nobody", Plan(Clock(12, 3)));
+    const auto run = Run("tracks " + file_ + " 1 " + tracks_.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& text : {run.out, run.err}) {
+        for (char c : text) {
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n')
+                << "control byte " << static_cast<int>(c) << " in: " << text;
+        }
+    }
+    EXPECT_EQ(run.out.find("\nWrote 99"), std::string::npos) << run.out;
+    // A usage error keeps its own line break.
+    const auto usage = Run("tracks " + file_);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("give the competition file and the task\nUsage: ventalo tracks "),
+              std::string::npos)
+        << usage.err;
 }
 
 }  // namespace

@@ -297,6 +297,36 @@ TEST_F(FlightCheck, FixesWithoutPositionAreLeftOut) {
     EXPECT_NEAR(result.distance, course::Distance(kTakeoff, North(27)) / 1000, 1e-4);
 }
 
+TEST_F(FlightCheck, AFixNoGliderCanReachIsLeftOutAndCounted) {
+    // Lands 11 km short of goal; one fix on the way is thrown into the goal
+    // cylinder, 30 km ahead within five seconds.
+    Track track = Flight(kTakeoff, Clock(12, 10)).To(North(41)).Until(Clock(13, 40)).Build();
+    tracks::Fix& thrown = track.fixes[track.fixes.size() / 2];
+    thrown.latitude = static_cast<int32_t>(std::lround(North(52).lat * tracks::kUnitsPerDegree));
+    thrown.longitude = static_cast<int32_t>(std::lround(North(52).lon * tracks::kUnitsPerDegree));
+    const FlightResult result = Check(track);
+    EXPECT_EQ(result.status, FlightStatus::LandedOut);
+    EXPECT_FALSE(result.endOfSpeedSection);
+    const FlightResult clean =
+        Check(Flight(kTakeoff, Clock(12, 10)).To(North(41)).Until(Clock(13, 40)).Build());
+    EXPECT_DOUBLE_EQ(result.distance, clean.distance);
+    EXPECT_EQ(result.note, "1 fix left out as a GPS error");
+    EXPECT_EQ(clean.note, "");
+}
+
+// A race starts at the last gate at or before the crossing: one on a
+// gate's second starts at that gate.
+TEST(StartGate, IsTheLastGateAtOrBeforeTheCrossing) {
+    const std::vector<course::LocalSeconds> gates = {43'200, 44'100, 45'000};
+    EXPECT_EQ(tracks::StartGate(gates, 43'200), 43'200);
+    EXPECT_EQ(tracks::StartGate(gates, 44'099.999), 43'200);
+    EXPECT_EQ(tracks::StartGate(gates, 44'100), 44'100);
+    EXPECT_EQ(tracks::StartGate(gates, 44'100.001), 44'100);
+    EXPECT_EQ(tracks::StartGate(gates, 45'000), 45'000);
+    EXPECT_EQ(tracks::StartGate(gates, 50'000), 45'000);
+    EXPECT_EQ(tracks::StartGate({43'200}, 43'200), 43'200);
+}
+
 TEST_F(FlightCheck, ATrackThatNeverLeftTakeoffDidNotFly) {
     const FlightResult result =
         Check(Flight(Destination(kTakeoff, 45, 100), Clock(11, 0)).Until(Clock(13, 0)).Build());

@@ -1,6 +1,7 @@
 #include "tracks/igc.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -220,7 +221,41 @@ INSTANTIATE_TEST_SUITE_P(
                                                      FixAt("120000") + "\n\r\n" + FixAt("120001") +
                                                      "\n\n"},
         EndingCase{"DosEndOfFile",
-                   Lines({"HFPLTPILOT:Jane Doe", FixAt("120000"), FixAt("120001"), "\x1a"})}),
+                   Lines({"HFPLTPILOT:Jane Doe", FixAt("120000"), FixAt("120001"), "\x1a"})},
+        // Line ends converted twice on their way from the instrument.
+        EndingCase{"CrCrLf",
+                   Lines({"HFPLTPILOT:Jane Doe", FixAt("120000"), FixAt("120001")}, "\r\r\n")}),
+    testing_support::CaseName());
+
+// A file cut off inside its last fix (a download that stopped) keeps the
+// fixes before it, and says so.
+struct CutOffCase {
+    std::string name;
+    std::string text;
+    bool cutOff;
+};
+
+void PrintTo(const CutOffCase& c, std::ostream* os) { *os << c.name; }
+
+class IgcCutOff : public testing::TestWithParam<CutOffCase> {};
+
+TEST_P(IgcCutOff, KeepsTheFixesBeforeTheCut) {
+    const Track track = Read(GetParam().text);
+    ASSERT_EQ(track.fixes.size(), 2u);
+    EXPECT_EQ(track.fixes[1].time, 12 * 3600 + 1);
+    EXPECT_EQ(track.lastFixCutOff, GetParam().cutOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IgcCutOff,
+    testing::Values(CutOffCase{"Whole", Lines({FixAt("120000"), FixAt("120001")}), false},
+                    CutOffCase{"CutWithoutLineEnd",
+                               Lines({FixAt("120000"), FixAt("120001")}) + "B12000247301", true},
+                    CutOffCase{"CutWithLineEnd",
+                               Lines({FixAt("120000"), FixAt("120001"), "B12000247301"}), true},
+                    CutOffCase{"CutThenDosEndOfFile",
+                               Lines({FixAt("120000"), FixAt("120001"), "B1200024", "\x1a"}),
+                               true}),
     testing_support::CaseName());
 
 struct DamageCase {
@@ -255,8 +290,10 @@ const std::string kHead = Lines({"AXXX001", "HFDTE010724"});
 INSTANTIATE_TEST_SUITE_P(
     Cases, IgcDamage,
     testing::Values(
-        DamageCase{"TruncatedFix", kHead + Lines({kFix, "B1200014730123N00812"}),
+        DamageCase{"TruncatedFix", kHead + Lines({kFix, "B1200014730123N00812", FixAt("120002")}),
                    "flight.igc, line 4: ", "truncated fix"},
+        DamageCase{"OnlyFixCutOff", kHead + "B1200014730123N00812",
+                   "flight.igc, line 3: ", "truncated fix (20 characters, 35 expected)"},
         DamageCase{"FixShorterThanItsExtensions", kHead + Lines({"I023637LAD3839LOD", kFix}),
                    "flight.igc, line 4: ", "truncated fix (35 characters, 39 expected)"},
         DamageCase{"LetterInTime", kHead + Lines({Replaced(kFix, 3, "O")}),
@@ -366,14 +403,38 @@ TEST(IgcReader, ReadsAFileAndNamesOneThatCannotBeRead) {
     EXPECT_EQ(again.fixes[0].time, track.fixes[0].time);
     EXPECT_EQ(again.fixes[0].latitude, track.fixes[0].latitude);
 
-    for (const std::string& bad : {dir.File("missing.igc"), dir.Path().string()}) {
+    // A FIFO is refused, not waited on; so is a device that never ends.
+    const std::string fifo = dir.File("fifo.igc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [bad, problem] : std::vector<std::pair<std::string, std::string>>{
+             {dir.File("missing.igc"), "does not exist"},
+             {dir.Path().string(), "is not a regular file (a folder)"},
+             {fifo, "is not a regular file (a FIFO)"},
+             {"/dev/zero", "is not a regular file (a device)"}}) {
         try {
             tracks::ReadIgcFile(bad);
             ADD_FAILURE() << bad << " read without complaint";
         } catch (const TrackError& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with(bad + ": ")) << error.what();
+            EXPECT_EQ(std::string(error.what()), bad + ": " + problem);
         }
+        EXPECT_EQ(tracks::ReadIgcPilot(bad), "") << bad;
     }
+}
+
+// The pilot's name is looked for in the header only: up to the first fix,
+// within the reader's line length.
+TEST(IgcReader, FindsThePilotInTheHeaderOnly) {
+    testing_support::TempDir dir;
+    const auto pilot = [&](const std::string& text) {
+        testing_support::WriteFile(dir.File("t.igc"), text);
+        return tracks::ReadIgcPilot(dir.File("t.igc"));
+    };
+    EXPECT_EQ(pilot(Lines({"AXXX", "HFPLTPILOTINCHARGE: Jane Doe", kFix})), "Jane Doe");
+    EXPECT_EQ(pilot("AXXX\r\r\nHFPLTPILOT:Jane Doe\r\r\n"), "Jane Doe");
+    EXPECT_EQ(pilot("HFPLTPILOT:Jane Doe"), "Jane Doe");
+    EXPECT_EQ(pilot(Lines({"AXXX", kFix, "HFPLTPILOT:Jane Doe"})), "");
+    EXPECT_EQ(pilot(Lines({std::string(5000, 'L'), "HFPLTPILOT:Jane Doe"})), "");
+    EXPECT_EQ(pilot(""), "");
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FoldCase{"ExtendedLatin", "Łukasz Wróbel-Dvořák", "dvorak lukasz wrobel"},
                     FoldCase{"Ligatures", "Straße Ærø", "aero strasse"},
                     FoldCase{"OtherScriptsSplitWords", "Ana 李 Zoe", "ana zoe"},
+                    // "é" as "e" and a combining acute accent (U+0301).
+                    FoldCase{"DecomposedAccents",
+                             "Jose\xCC\x81 Nu\xCC\x81n\xCC\x83"
+                             "ez",
+                             "jose nunez"},
                     FoldCase{"Nothing", " -- ", ""}),
     testing_support::CaseName());
 
@@ -92,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"DateOnly", "20240701.igc", "ana  pérez", 3, MatchedBy::Name, {}},
         MatchCase{"NameDecidesBetweenNumbers", "12-15.igc", "Dan EK", 2, MatchedBy::Name, {}},
         MatchCase{"TwoNumbersNoName", "12-15.igc", "", -1, MatchedBy::Several, {1, 2}},
+        // One pilot's number and another's CIVL ID: neither goes first.
+        MatchCase{"NumberAndCivlIdOfTwoPilots", "12-10234.igc", "", -1, MatchedBy::Several, {1, 3}},
         MatchCase{"HeaderName", "flight.igc", "PEREZ, Ana", 3, MatchedBy::Name, {}},
         MatchCase{"TwoPilotsOfTheName", "flight.igc", "Eva Lind", -1, MatchedBy::Several, {4, 5}},
         // Two pilots of one name: the number in the file tells them apart.
@@ -124,6 +131,24 @@ TEST(MatchingTest, GivenFilesWinAndAPilotWithTwoFilesKeepsNeither) {
     EXPECT_EQ(matches[4].file, "extra/e.igc");
     EXPECT_EQ(matches[4].pilot, 4);
     EXPECT_EQ(headerReads, 3);  // the given files are not read
+}
+
+// Two files fit one pilot, and the organiser gave him one of them: that
+// one counts, the other is left out. Given twice, neither counts.
+TEST(MatchingTest, AFileGivenToAPilotSettlesHisTwoFiles) {
+    const auto header = [](const std::string&) { return std::string(); };
+    std::vector<TrackMatch> matches = MatchTracks(kPilots, {"tracks/12.igc", "tracks/12-again.igc"},
+                                                  {{1, "tracks/12-again.igc"}}, header);
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].pilot, -1);
+    EXPECT_EQ(matches[0].by, MatchedBy::OtherGiven);
+    EXPECT_EQ(matches[0].candidates, std::vector<int>{1});
+    EXPECT_EQ(matches[1].pilot, 1);
+    EXPECT_EQ(matches[1].by, MatchedBy::Given);
+
+    matches = MatchTracks(kPilots, {"tracks/12.igc"}, {{1, "a.igc"}, {1, "b.igc"}}, header);
+    ASSERT_EQ(matches.size(), 3u);
+    for (const TrackMatch& m : matches) EXPECT_EQ(m.by, MatchedBy::SamePilot) << m.file;
 }
 
 }  // namespace

@@ -191,3 +191,23 @@ TEST_F(TracklogsDialogTest, CancelAndAFailedWriteLeaveTheFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The course replaced by another program between Check and Save: the
+// flights were checked against the old one, so Save writes nothing.
+TEST_F(TracklogsDialogTest, ACourseChangedAfterTheCheckIsNotWrittenAgainst) {
+    ASSERT_TRUE(dialog_->AddPaths({QString::fromStdString(tracks_.string())}));
+    ASSERT_TRUE(dialog_->Check());
+    Sql("UPDATE tblTaskTurnpoint SET ttpRadius = ttpRadius + 500 WHERE tasPk = 1 AND ttpNr = 2");
+    const std::string before = Dump();
+    auto message = CatchHostMessage();
+    EXPECT_FALSE(dialog_->Save());
+    EXPECT_TRUE(
+        message->contains("The course of task 1 was changed in the competition file while "
+                          "the tracklogs were checked: nothing was written"))
+        << message->toStdString();
+    EXPECT_TRUE(Dump() == before) << "the file changed";
+}
+
+}  // namespace

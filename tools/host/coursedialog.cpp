@@ -15,8 +15,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "base/wholefile.h"
 #include "course/geodesy.h"
@@ -496,15 +494,9 @@ void TCourseDialog::ShowMeasure() {
 
 bool TCourseDialog::ImportTaskFile(const QString& path) {
     try {
-        std::ifstream in(path.toStdString(), std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + path.toStdString());
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        // Task files are small; a large file is not one.
-        if (bytes.str().size() > (1u << 20))
-            throw std::runtime_error(path.toStdString() + " is too large for a task file");
-        course::Course read = course::ReadXctsk(
-            bytes.str(), QFileInfo(path).fileName().toStdString(), course_.utcOffsetMinutes);
+        course::Course read =
+            course::ReadXctsk(course::ReadTaskFileText(path.toStdString()),
+                              QFileInfo(path).fileName().toStdString(), course_.utcOffsetMinutes);
         course_ = read;
         ShowCourse();
         return true;

@@ -34,6 +34,8 @@ QString HowMatched(const tracks::TrackMatch& match, const std::vector<TTrackPilo
             return "by the pilot named in it";
         case tracks::MatchedBy::SamePilot:
             return "another file fits the same pilot: choose the one that counts";
+        case tracks::MatchedBy::OtherGiven:
+            return "fits a pilot you gave another file";
         case tracks::MatchedBy::Several:
         case tracks::MatchedBy::Nothing:
             break;
@@ -238,11 +240,17 @@ void TTracklogsDialog::ShowMatches() {
 
 bool TTracklogsDialog::Check() {
     Forget();
-    std::string twice = TwoTracksProblem(matches_, task_.pilots);
-    if (!twice.empty()) {
-        ShowHostMessage(this, Q(twice) +
-                                  ". Choose the pilot of each file in the Pilot column and leave "
-                                  "out the files that do not count.");
+    // Two files for one pilot, or one tracklog for two: the organiser says
+    // which counts for whom before anything is checked.
+    const std::string twice = TwoTracksProblem(matches_, task_.pilots);
+    const std::string shared = SharedTrackProblem(matches_, task_.pilots);
+    if (!twice.empty() || !shared.empty()) {
+        ShowHostMessage(this,
+                        Q(!twice.empty() ? twice + ". Choose the pilot of each file in the Pilot "
+                                                   "column and leave out the files that do not "
+                                                   "count."
+                                         : shared + ". Give it to its pilot in the Pilot column "
+                                                    "and leave out the other copies."));
         return false;
     }
     std::vector<const tracks::TrackMatch*> matched;
@@ -268,9 +276,10 @@ bool TTracklogsDialog::Check() {
     bool done = RunSlowProcess(CheckTracksJob, &state->run, message, "Checking tracklogs",
                                "Ventalo Host", true, display, state);
     if (!done) {
-        ShowHostMessage(this, message.IsEmpty()
-                                  ? QString("The check was cancelled: nothing was written.")
-                                  : QString::fromUtf8(message.Text()));
+        const bool cancelled =
+            message.IsEmpty() || std::string(message.Text()) == kOperationCancelled;
+        ShowHostMessage(this, cancelled ? QString("The check was cancelled: nothing was written.")
+                                        : QString::fromUtf8(message.Text()));
         return false;
     }
     state_ = state;

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/exception.h"
 #include "base/isodate.h"
+#include "base/textcheck.h"
 #include "base/ttemps.h"
+#include "base/utf8.h"
 #include "base/wholefile.h"
 #include "course/taskfile.h"
 #include "course/waypointfile.h"
@@ -40,18 +40,6 @@ struct TUsageError {
 
 [[noreturn]] void Refuse(const std::string& text) { throw Exception(text.c_str()); }
 
-std::unique_ptr<TConnectionBackend> OpenCompetition(const std::string& file) {
-    return OpenCompetitionForWriting(file);
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Refuse("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int ParseKey(const std::string& text) {
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 10);
@@ -61,11 +49,9 @@ int ParseKey(const std::string& text) {
 }
 
 double ParseNumber(const std::string& text, const std::string& what) {
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v))
-        throw TUsageError{"bad " + what + " " + text};
-    return v;
+    const std::optional<double> v = DecimalNumber(text);
+    if (!v) throw TUsageError{"bad " + what + " " + text};
+    return *v;
 }
 
 // HH:MM or HH:MM:SS of the task day.
@@ -125,7 +111,7 @@ void PrintLegs(const course::Course& c, const course::Route& r,
     for (size_t i = 0; i < c.turnpoints.size() && i < r.legs.size(); ++i) {
         const course::TaskTurnpoint& tp = c.turnpoints[i];
         std::printf("  %2zu  %-8s %-12s r %7.0f m  leg %8.3f km  total %8.3f km\n", i + 1,
-                    course::RoleText(tp.role), tp.turnpoint.name.c_str(), tp.radius,
+                    course::RoleText(tp.role), TerminalText(tp.turnpoint.name).c_str(), tp.radius,
                     r.legs[i] / 1000, r.totals[i] / 1000);
     }
     std::printf("%s: %.3f km; speed section: %.3f km\n", what, r.distance / 1000,
@@ -162,11 +148,11 @@ bool TakeCommon(const TArgs& args, size_t& i, TTaskOptions& o) {
 }
 
 void Report(const TTaskWritten& w, const course::Course& c) {
-    std::printf("Task %d: %s\n", w.key, w.name.c_str());
+    std::printf("Task %d: %s\n", w.key, TerminalText(w.name).c_str());
     PrintLegs(c, w.route);
     if (w.resultsAdded > 0) std::printf("Result rows added: %d\n", w.resultsAdded);
     for (const std::string& name : w.movedWaypoints) {
-        std::printf("Waypoint %s moved to the task's position\n", name.c_str());
+        std::printf("Waypoint %s moved to the task's position\n", TerminalText(name).c_str());
     }
     for (int task : w.remeasuredTasks) {
         if (task != w.key) std::printf("Task %d measured again\n", task);
@@ -201,10 +187,12 @@ int TaskImport(const TArgs& args) {
     for (size_t i = 3; i < args.size(); ++i) {
         if (!TakeCommon(args, i, o)) throw TUsageError{"unknown option " + args[i]};
     }
-    auto db = OpenCompetition(args[1]);
+    std::string text = course::ReadTaskFileText(args[2]);
+    auto db = OpenCompetitionForWriting(args[1]);
+    // The offset the task's times are read with is the one written with them.
+    TTransactionOf<TConnectionBackend> writing(*db);
     RequireCourseColumns(*db, args[1]);
     int offset = o.utcOffset ? *o.utcOffset : ReadUtcOffset(*db);
-    std::string text = ReadWhole(args[2]);
     TTaskWrite w;
     w.course = course::ReadXctsk(text, args[2], offset);
     w.key = o.key ? *o.key : 0;
@@ -225,7 +213,6 @@ int TaskImport(const TArgs& args) {
                 course::KeepWhatTheFileCannotHold(w.course, *stored, course::IsXctskQr(text));
         }
     }
-    TTransactionOf<TConnectionBackend> writing(*db);
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
     writing.Commit();
@@ -246,7 +233,7 @@ int TaskExport(const TArgs& args) {
     int key = ParseKey(args[2]);
     std::string problem = OutputTargetProblem(args[3], args[1]);
     if (!problem.empty()) Refuse(problem);
-    auto db = OpenCompetition(args[1]);
+    auto db = OpenCompetitionForReading(args[1]);
     RequireCourseColumns(*db, args[1]);
     TStoredTask task = ReadStoredTask(*db, key);
     std::string fault = course::CourseFault(task.course);
@@ -255,24 +242,24 @@ int TaskExport(const TArgs& args) {
         qr ? course::WriteXctskQr(task.course) + "\n" : course::WriteXctsk(task.course);
     std::string error;
     if (!WriteWholeFile(args[3], text.data(), text.size(), error)) Refuse(error);
-    std::printf("%s\n", args[3].c_str());
+    std::printf("%s\n", TerminalText(args[3]).c_str());
     return 0;
 }
 
 int TaskShow(const TArgs& args) {
     if (args.size() != 3) throw TUsageError{"task show needs FILE KEY"};
     int key = ParseKey(args[2]);
-    auto db = OpenCompetition(args[1]);
+    auto db = OpenCompetitionForReading(args[1]);
     RequireCourseColumns(*db, args[1]);
     TStoredTask task = ReadStoredTask(*db, key);
     const course::Course& c = task.course;
     TTemps day;
     day.SetFromDateTime(task.date);
-    std::printf("Task %d: %s (%s, local times UTC%s)\n", key, task.name.c_str(),
+    std::printf("Task %d: %s (%s, local times UTC%s)\n", key, TerminalText(task.name).c_str(),
                 day.DateText().Text(), OffsetText(c.utcOffsetMinutes).c_str());
     std::string fault = course::CourseFault(c);
     if (!fault.empty()) {
-        std::printf("The course is not complete: %s\n", fault.c_str());
+        std::printf("The course is not complete: %s\n", TerminalText(fault).c_str());
         return 1;
     }
     if (course::IndexOfRole(c, course::Role::StartOfSpeedSection) < 0) {
@@ -342,9 +329,13 @@ int TaskSet(const TArgs& args) {
             named.push_back(n);
         } else if (args[i] == "--start")
             start = ParseClock(value(), "start");
-        else if (args[i] == "--gates")
-            gates = static_cast<int>(ParseNumber(value(), "gate count"));
-        else if (args[i] == "--gate-interval")
+        else if (args[i] == "--gates") {
+            const double count = ParseNumber(value(), "gate count");
+            if (count != std::floor(count) || count < 1 || count > 100) {
+                throw TUsageError{"--gates takes a whole number from 1 to 100"};
+            }
+            gates = static_cast<int>(count);
+        } else if (args[i] == "--gate-interval")
             interval = ParseNumber(value(), "gate interval");
         else if (args[i] == "--start-enter")
             enter = true;
@@ -367,10 +358,13 @@ int TaskSet(const TArgs& args) {
     }
     if (named.size() < 2) throw TUsageError{"a course needs at least two --turnpoint"};
     if (!start) throw TUsageError{"task set needs --start HH:MM[:SS]"};
-    if (gates < 1 || gates > 100 || (gates > 1 && interval <= 0)) {
-        throw TUsageError{"--gates N (1 to 100) needs --gate-interval MIN above 0"};
+    if (gates < 1 || gates > 100 || (gates > 1 && interval <= 0) || interval > 24 * 60) {
+        throw TUsageError{"--gates N (1 to 100) needs --gate-interval MIN above 0 (at most a day)"};
     }
-    auto db = OpenCompetition(args[1]);
+    auto db = OpenCompetitionForWriting(args[1]);
+    // The turnpoints are found and written in one transaction: none moves
+    // between.
+    TTransactionOf<TConnectionBackend> writing(*db);
     RequireCourseColumns(*db, args[1]);
     TTaskWrite w;
     w.key = args[2] == "new" ? 0 : ParseKey(args[2]);
@@ -408,7 +402,6 @@ int TaskSet(const TArgs& args) {
     }
     std::string fault = course::TaskFault(c);
     if (!fault.empty()) Refuse("the course is not sound: " + fault);
-    TTransactionOf<TConnectionBackend> writing(*db);
     if (o.utcOffset) WriteUtcOffset(*db, *o.utcOffset);
     TTaskWritten written = WriteStoredTask(*db, w);
     writing.Commit();
@@ -421,10 +414,11 @@ int Guarded(int (*run)(const TArgs&), const TArgs& args, const char* usage) {
     try {
         return run(args);
     } catch (const TUsageError& e) {
-        std::fprintf(stderr, "ventalo: %s\nUsage: ventalo %s\n", e.text.c_str(), usage);
+        std::fprintf(stderr, "ventalo: %s\nUsage: ventalo %s\n", TerminalText(e.text).c_str(),
+                     usage);
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "ventalo: %s\n", e.what());
+        std::fprintf(stderr, "ventalo: %s\n", TerminalText(e.what()).c_str());
         return 1;
     }
 }
@@ -441,14 +435,16 @@ int Upgrade(const TArgs& args) {
         else
             throw TUsageError{"unknown option " + args[i]};
     }
-    auto db = OpenCompetition(args[0]);
+    auto db = OpenCompetitionForWriting(args[0]);
     TTransactionOf<TConnectionBackend> writing(*db);
     std::vector<std::string> added = UpgradeCourseColumns(*db);
     for (const std::string& later : AddLaterColumns(*db)) added.push_back(later);
     if (offset) WriteUtcOffset(*db, *offset);
     if (tolerance) WriteCylinderTolerance(*db, *tolerance);
     writing.Commit();
-    if (added.empty()) std::printf("%s has every course column already\n", args[0].c_str());
+    if (added.empty()) {
+        std::printf("%s has every course column already\n", TerminalText(args[0]).c_str());
+    }
     for (const std::string& a : added) std::printf("added %s\n", a.c_str());
     if (offset) std::printf("UTC offset %s\n", OffsetText(*offset).c_str());
     if (tolerance) std::printf("Cylinder tolerance %g %%\n", *tolerance);
@@ -467,9 +463,10 @@ int Task(const TArgs& args) {
 int Waypoints(const TArgs& args) {
     if (args.size() != 3 || args[0] != "import")
         throw TUsageError{"waypoints import needs FILE WAYPOINTS"};
-    auto db = OpenCompetition(args[1]);
+    auto db = OpenCompetitionForWriting(args[1]);
     RequireCourseColumns(*db, args[1]);
-    std::vector<course::Turnpoint> points = course::ReadWaypoints(ReadWhole(args[2]), args[2]);
+    std::vector<course::Turnpoint> points =
+        course::ReadWaypoints(course::ReadWaypointFileText(args[2]), args[2]);
     TWaypointImport done = ImportWaypoints(*db, points);
     std::printf("Waypoints: %d added, %d updated\n", done.added, done.updated);
     for (int task : done.remeasuredTasks) std::printf("Task %d measured again\n", task);

@@ -8,6 +8,8 @@
 
 #include "base/exception.h"
 #include "base/paths.h"
+#include "base/utf8.h"
+#include "base/wholefile.h"
 #include "demo/democompetition.h"
 #include "tools/ventalo/commands.h"
 
@@ -69,6 +71,11 @@ int RunDemo(const TArgs& args) {
     }
     if (FileExists(file.c_str()) && !force) {
         std::fprintf(stderr, "ventalo demo: %s exists; give --force to replace it\n", file.c_str());
+        return 1;
+    }
+    const std::string folder_problem = OutputFolderProblem(options.tracks, file);
+    if (!options.tracks.empty() && !folder_problem.empty()) {
+        std::fprintf(stderr, "ventalo demo: %s\n", TerminalText(folder_problem).c_str());
         return 1;
     }
     try {

@@ -40,7 +40,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the runner says of a job that was cancelled.
-constexpr const char* kCancelled = "Operacion Cancelada";
+constexpr const char* kCancelled = "cancelled: nothing was published or stored";
+
+// The report builders and the runner say a failed page write and a cancel
+// in the desktop's words; the tool says them in English.
+std::string ToolText(const std::string& text) {
+    static const std::string kCouldNotWrite = "No se pudo escribir en ";
+    if (text.rfind(kCouldNotWrite, 0) == 0) {
+        return "could not write " + text.substr(kCouldNotWrite.size());
+    }
+    if (text == kOperationCancelled) return kCancelled;
+    return text;
+}
 
 struct TOptions {
     std::string file;
@@ -349,7 +360,7 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
             // An empty message: the page stopped because of a cancel.
             if (!page_message.IsEmpty()) {
                 message = page.file.c_str();
-                message << ": " << page_message;
+                message << ": " << ToolText(page_message.Text()).c_str();
             }
             return false;
         }
@@ -377,12 +388,12 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
         return false;
     }
     if (!WriteReportFile(index_path.c_str(), SiteIndexPage(site.index))) {
-        message = "No se pudo escribir en ";
+        message = "could not write ";
         message << index_path.c_str();
         return false;
     }
     if (!fs::exists(site.folder / "estils.css")) {
-        message = "No se pudo crear el archivo ";
+        message = "could not write the stylesheet ";
         message << (site.folder / "estils.css").string().c_str();
         return false;
     }
@@ -486,7 +497,7 @@ int Run(const TArgs& args) {
         ok = WritePdfs(*site, display, interrupt, message);
     if (!ok || interrupt.Interrupted()) {
         if (message.IsEmpty()) message = kCancelled;
-        PrintFailure("publish", message.Text());
+        PrintFailure("publish", ToolText(message.Text()).c_str());
         return 1;
     }
     RemovePrintPages(*site);

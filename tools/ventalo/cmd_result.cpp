@@ -11,6 +11,7 @@
 #include "base/exception.h"
 #include "base/paths.h"
 #include "base/textcheck.h"
+#include "base/utf8.h"
 #include "db/backend.h"
 #include "db/database.h"
 #include "db/resultentry.h"
@@ -21,7 +22,7 @@
 namespace {
 
 int Usage(const std::string& problem) {
-    if (!problem.empty()) std::fprintf(stderr, "ventalo result: %s\n", problem.c_str());
+    if (!problem.empty()) PrintFailure("result", problem.c_str());
     std::fprintf(
         stderr,
         "Usage: ventalo result FILE TASK PILOT [--status ABS|DNF|LO|GOAL] [--distance KM]\n"
@@ -48,8 +49,8 @@ std::string ReadOptions(const TArgs& args, size_t from, TResultEntry& entry) {
         if (option == "--status") {
             entry.status = AsciiUpper(value);
         } else if (option == "--distance") {
-            entry.distance = Number<double>(value);
-            if (!entry.distance || !std::isfinite(*entry.distance)) {
+            entry.distance = DecimalNumber(value);
+            if (!entry.distance) {
                 return "the distance \"" + value + "\" is not a number of km";
             }
         } else if (option == "--start" || option == "--es") {
@@ -71,8 +72,9 @@ std::string ReadOptions(const TArgs& args, size_t from, TResultEntry& entry) {
 
 void Show(const std::string& file, int task_key, int pilot_number, const TEnteredResult& e) {
     const TEntryRow& r = e.row;
-    std::printf("Task %d (%s), pilot %d %s: %s, %.3f km", task_key, e.taskName.c_str(),
-                pilot_number, e.pilotName.c_str(), r.status.c_str(), r.distance);
+    std::printf("Task %d (%s), pilot %d %s: %s, %.3f km", task_key,
+                TerminalText(e.taskName).c_str(), pilot_number, TerminalText(e.pilotName).c_str(),
+                TerminalText(r.status).c_str(), r.distance);
     if (r.ssTime != 0) std::printf(", start %s", TimeOfDayText(r.ssTime).Text());
     if (r.reachedES) {
         std::printf(", end of speed section %s (%s", TimeOfDayText(r.esTime).Text(),
@@ -85,9 +87,9 @@ void Show(const std::string& file, int task_key, int pilot_number, const TEntere
     } else {
         std::printf(", penalty %d points", r.penaltyPoints);
     }
-    if (!r.comment.empty()) std::printf(", \"%s\"", r.comment.c_str());
-    std::printf(".\nThe task's scores are out of date: ventalo score %s %d\n", file.c_str(),
-                task_key);
+    if (!r.comment.empty()) std::printf(", \"%s\"", TerminalText(r.comment).c_str());
+    std::printf(".\nThe task's scores are out of date: ventalo score %s %d\n",
+                TerminalText(file).c_str(), task_key);
 }
 
 }  // namespace
@@ -107,7 +109,7 @@ int RunResult(const TArgs& args) {
         TBasedatos_RACE db;
         DString error;
         if (!db.Open(TStringNomFitx(file.c_str()), error)) {
-            std::fprintf(stderr, "ventalo result: %s\n", error.Text());
+            PrintFailure("result", error.Text());
             return 1;
         }
         TEnteredResult entered =
@@ -117,7 +119,7 @@ int RunResult(const TArgs& args) {
     } catch (...) {
         DString text;
         CurrentExceptionText(text);
-        std::fprintf(stderr, "ventalo result: %s\n", text.Text());
+        PrintFailure("result", text.Text());
         return 1;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "api/formparams.h"
 #include "base/exception.h"
+#include "base/message.h"
 #include "base/paths.h"
 #include "base/utf8.h"
 #include "db/database.h"
@@ -29,6 +30,20 @@ bool ParseInt(const std::string& text, int& value) {
     value = static_cast<int>(v);
     return true;
 }
+
+// The scoring run shows a failure of its computation as the desktop's
+// message box does, with the step in Catalan (caption ":("); the tool says
+// it in English instead, from the reason the run throws. Every other
+// message reaches stderr as before.
+class TScoringMessages : public TMessageSink {
+public:
+    void Show(const DString& text, const DString& caption) override {
+        if (std::string(caption.Text()) != ":(") stderr_.Show(text, caption);
+    }
+
+private:
+    TStderrMessageSink stderr_;
+};
 
 int Usage() {
     std::fprintf(stderr, "Usage: ventalo score FILE TASK [--formula ID] [--json]\n");
@@ -314,7 +329,11 @@ int Score(const TArgs& args) {
         return 1;
     }
     TFormParams params;
-    THTMLSystem::Calcul_formula_RACE(file.c_str(), formula_id, task_key, DString(""), params);
+    {
+        TScoringMessages messages;
+        TScopedMessageSink sink(&messages);
+        THTMLSystem::Calcul_formula_RACE(file.c_str(), formula_id, task_key, DString(""), params);
+    }
     if (json) {
         PrintJson(params);
     } else {

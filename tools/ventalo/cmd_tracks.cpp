@@ -7,6 +7,8 @@
 // fits no pilot, fits several or cannot be read is listed and left out; a
 // pilot with two files stops the run before anything is checked. Ctrl-C
 // stops it with nothing written.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/inputfile.h"
+#include "base/utf8.h"
 #include "db/filecheck.h"
 #include "db/trackresults.h"
 #include "db/trackrun.h"
@@ -44,9 +48,7 @@ struct TOptions {
     bool json = false;
 };
 
-[[noreturn]] void Usage(const std::string& text) {
-    throw TToolRefusal{text + "\nUsage: ventalo " + kUsage, 2};
-}
+[[noreturn]] void Usage(const std::string& text) { throw TToolRefusal{text, 2, kUsage}; }
 
 int PositiveNumber(const std::string& text, const std::string& what) {
     char* end = nullptr;
@@ -111,8 +113,8 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 void PrintTable(const TTrackTask& task, const std::vector<TCheckedLine>& lines, bool hasStart) {
-    std::printf("Task %d (%s): %zu tracks checked\n", task.task.key, task.task.name.c_str(),
-                lines.size());
+    std::printf("Task %d (%s): %zu tracks checked\n", task.task.key,
+                TerminalText(task.task.name).c_str(), lines.size());
     std::printf("  %4s  %s  %-6s %9s  %-8s  %-8s  %-8s  %3s  %7s  %s\n", "No",
                 Padded("Pilot", 24).c_str(), "Status", "km", "Start", "ESS", "Time", "TPs",
                 "Leading", "Problem");
@@ -122,11 +124,12 @@ void PrintTable(const TTrackTask& task, const std::vector<TCheckedLine>& lines, 
         char leading[16] = "";
         if (line.leading >= 0) std::snprintf(leading, sizeof leading, "%.4f", line.leading);
         std::printf("  %4d  %s  %-6s %9.3f  %-8s  %-8s  %-8s  %3d  %7s  %s\n", line.pilot->number,
-                    Padded(TrackPilotName(*line.pilot), 24).c_str(), FlightStatusText(f.status),
-                    f.distance, f.startTime ? TrackClock(*f.startTime).c_str() : "",
+                    Padded(TerminalText(TrackPilotName(*line.pilot)), 24).c_str(),
+                    FlightStatusText(f.status), f.distance,
+                    f.startTime ? TrackClock(*f.startTime).c_str() : "",
                     f.endOfSpeedSection ? TrackClock(f.endOfSpeedSection->time).c_str() : "",
                     arrived ? TrackDuration(f.endOfSpeedSection->time - *f.startTime).c_str() : "",
-                    f.turnpointsReached, leading, FlightProblem(f, hasStart).c_str());
+                    f.turnpointsReached, leading, TerminalText(FlightProblem(f, hasStart)).c_str());
     }
 }
 
@@ -159,16 +162,30 @@ std::vector<tracks::GivenTrack> GivenTracks(const TTrackTask& task, const TOptio
         if (task.pilots[i].number > 0) byNumber.emplace(task.pilots[i].number, static_cast<int>(i));
     }
     std::vector<tracks::GivenTrack> given;
+    std::vector<int> numbers;
     for (const auto& [number, file] : options.given) {
         const auto pilot = byNumber.find(number);
         if (pilot == byNumber.end()) {
             throw TToolRefusal{"the competition has no pilot number " + std::to_string(number), 1};
         }
-        std::error_code error;
-        if (!fs::exists(file, error) || fs::is_directory(file, error)) {
-            throw TToolRefusal{"no file " + file, 1};
+        std::string problem;
+        const int fd = OpenRegularFile(file, problem);
+        if (fd < 0) {
+            throw TToolRefusal{
+                "--pilot " + std::to_string(number) + "=" + file + ": the tracklog " + problem, 1};
+        }
+        ::close(fd);
+        // One flight is one pilot's.
+        for (size_t i = 0; i < given.size(); ++i) {
+            std::error_code error;
+            if (numbers[i] == number || !fs::equivalent(given[i].file, file, error)) continue;
+            throw TToolRefusal{"--pilot gives the tracklog " + file + " to pilots " +
+                                   std::to_string(numbers[i]) + " and " + std::to_string(number) +
+                                   "; a tracklog is one pilot's flight: nothing was written",
+                               1};
         }
         given.push_back({pilot->second, Normal(file)});
+        numbers.push_back(number);
     }
     return given;
 }
@@ -203,6 +220,13 @@ int Run(const TArgs& args) {
                                "leave the others out; nothing was written",
                            1};
     }
+    const std::string shared = SharedTrackProblem(matches, task.pilots);
+    if (!shared.empty()) {
+        throw TToolRefusal{shared +
+                               ". Give it to its pilot with --pilot NUMBER=IGCFILE and leave "
+                               "the other copies out; nothing was written",
+                           1};
+    }
 
     std::vector<const tracks::TrackMatch*> matched;
     std::vector<std::pair<std::string, std::string>> leftOut;  // file, why (naming it)
@@ -234,8 +258,9 @@ int Run(const TArgs& args) {
         !interrupt.Interrupted() && RunSlowProcess(CheckTracksJob, &run, message,
                                                    "Checking tracklogs", kCaption, true, display);
     if (!checked || interrupt.Interrupted()) {
-        throw TToolRefusal{
-            message.IsEmpty() || interrupt.Interrupted() ? kCancelled : message.Text(), 1};
+        const bool cancelled = message.IsEmpty() || interrupt.Interrupted() ||
+                               std::string(message.Text()) == kOperationCancelled;
+        throw TToolRefusal{cancelled ? kCancelled : message.Text(), 1};
     }
 
     TCheckedRun checked_run = CollectCheckedRun(task, checker, matched, run.outcomes);
@@ -245,14 +270,16 @@ int Run(const TArgs& args) {
 
     const bool hasStart = course::IndexOfRole(course, course::Role::StartOfSpeedSection) >= 0;
     if (results.empty()) {
-        for (const auto& [file, why] : leftOut) std::fprintf(stderr, "  %s\n", why.c_str());
+        for (const auto& [file, why] : leftOut) {
+            std::fprintf(stderr, "  %s\n", TerminalText(why).c_str());
+        }
         throw TToolRefusal{"no tracklog could be checked: nothing was written", 1};
     }
     if (!WriteTrackResults(*db, task, checker.Route(), results)) {
         std::fprintf(stderr,
                      "The flights' lines were not kept for the task's map: the file has no "
                      "table for them (ventalo upgrade %s adds it)\n",
-                     options.file.c_str());
+                     TerminalText(options.file).c_str());
     }
 
     if (options.json) {
@@ -262,10 +289,11 @@ int Run(const TArgs& args) {
     PrintTable(task, lines, hasStart);
     if (!leftOut.empty()) {
         std::printf("Left out:\n");
-        for (const auto& [file, why] : leftOut) std::printf("  %s\n", why.c_str());
+        for (const auto& [file, why] : leftOut) std::printf("  %s\n", TerminalText(why).c_str());
     }
     std::printf("Wrote %zu results into %s; score the task with: ventalo score %s %d\n",
-                results.size(), options.file.c_str(), options.file.c_str(), task.task.key);
+                results.size(), TerminalText(options.file).c_str(),
+                TerminalText(options.file).c_str(), task.task.key);
     return 0;
 }
 

@@ -214,6 +214,8 @@ int RunRefusing(const char* name, int (*body)(const TArgs& args), const TArgs& a
     } catch (const TToolRefusal& refusal) {
         ModuleDatabase().Close();
         PrintFailure(name, refusal.text.c_str());
+        if (!refusal.usage.empty())
+            std::fprintf(stderr, "Usage: ventalo %s\n", refusal.usage.c_str());
         return refusal.code;
     } catch (...) {
         // Every failure ends in its message and exit code 1; none leaves the

@@ -26,6 +26,9 @@
 struct TToolRefusal {
     std::string text;
     int code;
+    // The command's usage, shown on a line of its own after the text; ""
+    // for none.
+    std::string usage = "";
 };
 
 // Runs a command's body: a TToolRefusal or an Exception it throws closes the

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/wholefile.h"
 #include "tools/ventalo/reportrequest.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,8 @@ void CheckSiteTarget(const fs::path& target, const fs::path& competition_file,
                std::to_string(PATH_MAX - 1 - building_length - kPageRoom) +
                " bytes for the folder it is in");
     }
+    const std::string side = OutputFolderProblem(target.string(), competition_file.string());
+    if (!side.empty()) Refuse(side);
     if (!fs::is_directory(parent, error))
         Refuse("no folder " + parent.string() + " to publish " + name + " in");
     // The site is built beside the target.

@@ -31,7 +31,9 @@ inline constexpr const char* kBuildingMarker = ".ventalo-building";
 //    holds the marker, or may be replaced (replace_foreign);
 //  - its old contents can be removed (RemovalProblem);
 //  - it is not the competition file and holds no name of it (hard links
-//    included), since replacing the folder would delete it.
+//    included), since replacing the folder would delete it;
+//  - it takes no name of the files SQLite keeps beside the competition file
+//    (OutputFolderProblem).
 void CheckSiteTarget(const std::filesystem::path& target,
                      const std::filesystem::path& competition_file, bool replace_foreign);
 
