@@ -298,7 +298,7 @@ bool WriteSitePage(const TSite& site, const TSitePage& page, DString& message) {
     std::string report;
     std::string print_path = (site.folder / page.print_file).string();
     if (!ReadWholeFile(print_path, report)) {
-        message = "Could not read ";
+        message = "could not read ";
         message << print_path.c_str();
         return false;
     }
@@ -306,7 +306,7 @@ bool WriteSitePage(const TSite& site, const TSitePage& page, DString& message) {
     frame.current = page.file;
     std::string path = (site.folder / page.file).string();
     if (!WriteReportFile(path.c_str(), SitePage(report, frame).c_str())) {
-        message = "No se pudo escribir en ";
+        message = "could not write ";
         message << path.c_str();
         return false;
     }
@@ -383,7 +383,7 @@ bool PublishJob(void* request, DString& message, TMonitorProc* monitor) {
     site.index.bar = SiteBar(frame);
     std::string style_path = (site.folder / kSiteStylesheetFile).string();
     if (!WriteReportFile(style_path.c_str(), SiteStylesheet().c_str())) {
-        message = "No se pudo crear el archivo ";
+        message = "could not write the stylesheet ";
         message << style_path.c_str();
         return false;
     }
